@@ -1,0 +1,118 @@
+// The operating system behind one small interface: files with byte-range
+// locks, the clock, and file-name resolution. Programs use PosixEnv with the
+// real clock; tests use PosixEnv on a temporary folder with a VirtualClock,
+// so that waits and retries cost no real time.
+//
+// Error convention: functions that can fail return 0 on success and an errno
+// value otherwise (ENOENT, EACCES, EAGAIN, ...). Callers turn these into
+// errors of the default error handler; the errno is what the alert shows as
+// the operating-system error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pos {
+
+// Milliseconds on a monotonic clock, and sleeping on it.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t nowMs() = 0;
+  virtual void sleepMs(int64_t ms) = 0;
+};
+
+// The machine's monotonic clock.
+class RealClock : public Clock {
+ public:
+  int64_t nowMs() override;
+  void sleepMs(int64_t ms) override;
+};
+
+// A clock that only moves when told to: sleepMs() advances it at once.
+class VirtualClock : public Clock {
+ public:
+  int64_t nowMs() override { return now_; }
+  void sleepMs(int64_t ms) override {
+    if (ms > 0) now_ += ms;
+  }
+  void advance(int64_t ms) { now_ += ms; }
+
+ private:
+  int64_t now_ = 0;
+};
+
+enum class LockKind { Shared, Exclusive };
+
+// An open file. Locks belong to this open file, not to the process
+// (open-file-description locks): two File objects on the same path conflict
+// with each other exactly as two stations would. Closing the File (deleting
+// it) releases every lock it holds.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at off; `got` receives the count (short at the end).
+  virtual int readAt(uint64_t off, void* buf, size_t n, size_t& got) = 0;
+  // Writes all n bytes at off.
+  virtual int writeAt(uint64_t off, const void* buf, size_t n) = 0;
+  virtual int size(uint64_t& out) = 0;
+  virtual int truncate(uint64_t len) = 0;
+  // Has the operating system commit written data to the disk.
+  virtual int sync() = 0;
+  // Tries once: true when locked, false when another open file holds a
+  // conflicting lock on any byte of the range.
+  virtual bool tryLock(uint64_t off, uint64_t len, LockKind kind) = 0;
+  // Waits until the lock is granted; returns 0, or an errno (EINTR when a
+  // signal ended the wait).
+  virtual int waitLock(uint64_t off, uint64_t len, LockKind kind) = 0;
+  virtual void unlock(uint64_t off, uint64_t len) = 0;
+};
+
+enum class OpenMode {
+  Read,        // existing file, read only
+  ReadWrite,   // existing file, read and write
+  Create,      // create or empty, read and write
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  // Opens `path` (already resolved). On success sets `out`.
+  virtual int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual int remove(const std::string& path) = 0;
+  // Replaces `to` by `from` atomically (the file `to` is either the old or
+  // the new one at every instant, also across a crash).
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int makeDir(const std::string& path) = 0;
+  // Makes a finished rename or create durable (syncs the folder of `path`).
+  virtual int syncDir(const std::string& path) = 0;
+  // File names of the suite match without regard to case: returns the name
+  // of an existing file whose path equals `path` ignoring the case of the
+  // last component, or `path` unchanged when there is none. A backslash in
+  // `path` counts as a folder separator.
+  virtual std::string resolve(const std::string& path) = 0;
+  virtual Clock& clock() = 0;
+};
+
+// The real operating system; the clock is given (RealClock for programs).
+class PosixEnv : public Env {
+ public:
+  explicit PosixEnv(Clock& clock) : clock_(clock) {}
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override;
+  bool exists(const std::string& path) override;
+  int remove(const std::string& path) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int makeDir(const std::string& path) override;
+  int syncDir(const std::string& path) override;
+  std::string resolve(const std::string& path) override;
+  Clock& clock() override { return clock_; }
+
+ private:
+  Clock& clock_;
+};
+
+}  // namespace pos

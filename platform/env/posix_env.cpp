@@ -1,0 +1,178 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/env/env.h"
+#include "platform/runtime/value.h"
+
+namespace pos {
+
+int64_t RealClock::nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RealClock::sleepMs(int64_t ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+namespace {
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+    got = 0;
+    auto* p = static_cast<char*>(buf);
+    while (got < n) {
+      ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(off + got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    return 0;
+  }
+
+  int writeAt(uint64_t off, const void* buf, size_t n) override {
+    size_t done = 0;
+    auto* p = static_cast<const char*>(buf);
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<size_t>(r);
+    }
+    return 0;
+  }
+
+  int size(uint64_t& out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    out = static_cast<uint64_t>(st.st_size);
+    return 0;
+  }
+
+  int truncate(uint64_t len) override {
+    return ::ftruncate(fd_, static_cast<off_t>(len)) == 0 ? 0 : errno;
+  }
+
+  int sync() override { return ::fdatasync(fd_) == 0 ? 0 : errno; }
+
+  bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
+    struct flock fl = make(off, len, kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
+    while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
+  int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
+    struct flock fl = make(off, len, kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
+    if (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) return errno;
+    return 0;
+  }
+
+  void unlock(uint64_t off, uint64_t len) override {
+    struct flock fl = make(off, len, F_UNLCK);
+    ::fcntl(fd_, F_OFD_SETLK, &fl);
+  }
+
+ private:
+  static struct flock make(uint64_t off, uint64_t len, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;  // required for OFD locks
+    return fl;
+  }
+  int fd_;
+};
+
+std::string dirOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  out = std::make_unique<PosixFile>(fd);
+  return 0;
+}
+
+bool PosixEnv::exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int PosixEnv::remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixEnv::rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixEnv::makeDir(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int PosixEnv::syncDir(const std::string& path) {
+  int fd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
+
+std::string PosixEnv::resolve(const std::string& path_in) {
+  std::string path = path_in;
+  for (auto& c : path)
+    if (c == '\\') c = '/';
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return path;
+  auto slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return path;
+  std::string found;
+  while (struct dirent* e = ::readdir(d)) {
+    if (sameName(e->d_name, base)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  if (found.empty()) return path;
+  return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+}  // namespace pos

@@ -1,0 +1,103 @@
+// NTX index files: a B-tree of fixed-size character keys in 1024-byte pages
+// (format facts in the project's format notes). One NtxIndex is one open
+// index file of one work area.
+//
+// Sharing contract: every read of the tree holds the file's byte 1,000,000,000
+// with a shared lock and every write holds it exclusive, both waited for.
+// Pages cached between operations are trusted only while the header's
+// version counter is unchanged (another station's write increases it), or
+// while the file is open exclusively.
+//
+// Entries are ordered by (key bytes unsigned, then recno ascending).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env/env.h"
+
+namespace pos::ntx {
+
+struct Entry {
+  std::string key;  // exactly keySize bytes
+  uint32_t recno = 0;
+};
+
+// Keys gathered for a build: `keys` holds size() keys of keySize bytes each,
+// back to back, and recnos[i] is the record of the i-th key. Flat, so that a
+// million keys cost their bytes and little more.
+struct KeyBatch {
+  uint16_t keySize = 0;
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  // `key` is cut or blank-padded to keySize.
+  void add(std::string_view key, uint32_t recno) {
+    size_t n = key.size() < keySize ? key.size() : keySize;
+    keys.append(key.data(), n);
+    keys.append(keySize - n, ' ');
+    recnos.push_back(recno);
+  }
+  size_t size() const { return recnos.size(); }
+};
+
+// Outcome of opening or building. `err` is an errno (0 = fine); `corrupt`
+// says the file is no valid index, with `why` for the message.
+struct Status {
+  int err = 0;
+  bool corrupt = false;
+  std::string why;
+  bool ok() const { return err == 0 && !corrupt; }
+};
+
+class NtxIndex {
+ public:
+  virtual ~NtxIndex() = default;
+
+  // Opens an existing index. `exclusive`: the file is held exclusively by
+  // this work area (no index locks needed, cache always trusted).
+  static Status open(Env& env, const std::string& path, bool exclusive,
+                     std::unique_ptr<NtxIndex>& out);
+
+  // Writes a complete new index file at `path` holding the keys of `batch`
+  // (any order; sorted here by key, then recno). batch.keySize is the key
+  // size written. The file is written beside `path` under a
+  // temporary name, synced and renamed into place, so `path` is at every
+  // instant the complete old file or the complete new one.
+  static Status build(Env& env, const std::string& path, std::string_view keyExpr,
+                      uint16_t keyDecimals, bool unique, KeyBatch batch);
+
+  virtual const std::string& keyExpr() const = 0;
+  virtual uint16_t keySize() const = 0;
+  virtual uint16_t keyDecimals() const = 0;
+  virtual bool unique() const = 0;
+
+  // Navigation. Each returns false when there is no such entry.
+  virtual bool first(Entry& out) = 0;
+  virtual bool last(Entry& out) = 0;
+  // The entry after / before `cur` in index order (cur need not exist).
+  virtual bool next(const Entry& cur, Entry& out) = 0;
+  virtual bool prev(const Entry& cur, Entry& out) = 0;
+  // The first entry whose key is >= `prefix` compared over prefix's length
+  // (a prefix longer than the key is cut to the key size). The caller tests
+  // whether out.key begins with the prefix.
+  virtual bool seek(std::string_view prefix, Entry& out) = 0;
+
+  // Changes. Both keep the tree a valid B-tree and reuse free pages.
+  virtual Status insert(const Entry& e) = 0;
+  virtual Status remove(const Entry& e) = 0;  // no-op when absent
+
+  // Last error met by navigation (corrupt page, read error); cleared by the
+  // next successful call.
+  virtual const Status& lastStatus() const = 0;
+};
+
+// Walks the whole tree and checks every invariant: key order, page fill,
+// counts, children; fills `entries` with every (key, recno) in order.
+// Returns an empty string when valid, else what is wrong.
+std::string checkTree(Env& env, const std::string& path, std::vector<Entry>* entries = nullptr);
+
+}  // namespace pos::ntx

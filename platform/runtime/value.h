@@ -1,0 +1,116 @@
+// Values as the routines of the system pass them around: nil, logical,
+// number (with its count of decimals), text (bytes), date, array and a
+// callable (a key binding or code block).
+//
+// Contract:
+//  - A number remembers how many decimals it was written or computed with;
+//    number pictures and STR() without a width rely on it.
+//  - Text is a byte string in the console's code page (CP437); no encoding
+//    is ever applied.
+//  - A date is a day number (days since 4713 BC, the astronomers' Julian Day
+//    Number); 0 is the empty date.
+//  - Arrays are shared by reference, like the language the suite was written
+//    in: copying a Value that holds an array copies the reference.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pos {
+
+class Value;
+using Array = std::vector<Value>;
+using Args = std::vector<Value>;
+using Callable = std::function<Value(Args&)>;
+
+struct Number {
+  double value = 0;
+  int decimals = 0;
+  friend bool operator==(const Number&, const Number&) = default;
+};
+
+struct Date {
+  int32_t jdn = 0;  // 0: the empty date
+  bool empty() const { return jdn == 0; }
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
+enum class Type { Nil, Logical, Number, Text, Date, Array, Block };
+
+class Value {
+ public:
+  Value() = default;
+  Value(bool b) : v_(b) {}
+  Value(int n) : v_(Number{double(n), 0}) {}
+  Value(long n) : v_(Number{double(n), 0}) {}
+  Value(double d, int decimals) : v_(Number{d, decimals}) {}
+  Value(Number n) : v_(n) {}
+  Value(Date d) : v_(d) {}
+  Value(std::string s) : v_(std::move(s)) {}
+  Value(std::string_view s) : v_(std::string(s)) {}
+  Value(const char* s) : v_(std::string(s)) {}
+  Value(std::shared_ptr<Array> a) : v_(std::move(a)) {}
+  Value(std::shared_ptr<Callable> c) : v_(std::move(c)) {}
+
+  static Value number(double d, int decimals = 0) { return Value(d, decimals); }
+  static Value array(Array items = {}) {
+    return Value(std::make_shared<Array>(std::move(items)));
+  }
+  static Value block(Callable fn) {
+    return Value(std::make_shared<Callable>(std::move(fn)));
+  }
+
+  Type type() const { return static_cast<Type>(v_.index()); }
+  bool isNil() const { return type() == Type::Nil; }
+  bool isLogical() const { return type() == Type::Logical; }
+  bool isNumber() const { return type() == Type::Number; }
+  bool isText() const { return type() == Type::Text; }
+  bool isDate() const { return type() == Type::Date; }
+  bool isArray() const { return type() == Type::Array; }
+  bool isBlock() const { return type() == Type::Block; }
+
+  // Accessors require the matching type (checked by the caller).
+  bool logical() const { return std::get<bool>(v_); }
+  const Number& num() const { return std::get<Number>(v_); }
+  double n() const { return std::get<Number>(v_).value; }
+  const std::string& text() const { return std::get<std::string>(v_); }
+  std::string& text() { return std::get<std::string>(v_); }
+  Date date() const { return std::get<Date>(v_); }
+  const std::shared_ptr<Array>& arr() const { return std::get<std::shared_ptr<Array>>(v_); }
+  const std::shared_ptr<Callable>& blk() const { return std::get<std::shared_ptr<Callable>>(v_); }
+
+  // One-letter type code as the language reports it: U L N C D A B.
+  char typeLetter() const;
+
+  // Exact equality of type and content (arrays and blocks by identity).
+  friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+
+ private:
+  std::variant<std::monostate, bool, Number, std::string, Date,
+               std::shared_ptr<Array>, std::shared_ptr<Callable>>
+      v_;
+};
+
+// Calendar helpers for Date.
+Date dateFromYmd(int y, int m, int d);  // empty date when invalid
+void ymdFromDate(Date d, int& y, int& m, int& dd);
+std::string dtos(Date d);               // "YYYYMMDD", 8 blanks when empty
+Date stod(std::string_view yyyymmdd);   // empty date when not a valid date
+
+// Case-insensitive name comparison and upper-casing for routine, variable,
+// field and alias names (ASCII letters only).
+std::string upper(std::string_view s);
+bool sameName(std::string_view a, std::string_view b);
+
+// The text comparison of the rules: holds when `text` begins with `literal`,
+// byte by byte, case-sensitive; a literal longer than the text never holds.
+inline bool beginsWith(std::string_view text, std::string_view literal) {
+  return literal.size() <= text.size() && text.compare(0, literal.size(), literal) == 0;
+}
+
+}  // namespace pos
