@@ -1,0 +1,672 @@
+// The open index: navigation, insert and remove on the B-tree of an NTX file,
+// with a small page cache that is trusted only while the header's version
+// counter stays unchanged (or while the file is held exclusively).
+#include <cerrno>
+#include <unordered_map>
+
+#include "platform/ntx/ntx.h"
+#include "platform/ntx/ntx_format.h"
+
+namespace pos::ntx {
+
+namespace {
+
+using fmt::Node;
+using NodeP = std::shared_ptr<const Node>;
+constexpr uint32_t kPage = fmt::kPageSize;
+
+// A bounded page cache: least recently used page goes first.
+class PageCache {
+ public:
+  explicit PageCache(size_t capacity) : cap_(capacity) {}
+  NodeP get(uint32_t off) {
+    auto it = map_.find(off);
+    if (it == map_.end()) return nullptr;
+    it->second.used = ++tick_;
+    return it->second.node;
+  }
+  void put(NodeP node) {
+    uint32_t off = node->off;
+    auto it = map_.find(off);
+    if (it != map_.end()) {
+      it->second = {std::move(node), ++tick_};
+      return;
+    }
+    if (map_.size() >= cap_) {
+      auto oldest = map_.begin();
+      for (auto j = map_.begin(); j != map_.end(); ++j) {
+        if (j->second.used < oldest->second.used) oldest = j;
+      }
+      map_.erase(oldest);
+    }
+    map_.emplace(off, Slot{std::move(node), ++tick_});
+  }
+  void erase(uint32_t off) { map_.erase(off); }
+  void clear() { map_.clear(); }
+
+ private:
+  struct Slot {
+    NodeP node;
+    uint64_t used = 0;
+  };
+  size_t cap_;
+  uint64_t tick_ = 0;
+  std::unordered_map<uint32_t, Slot> map_;
+};
+
+// One step of a path from the root. For the last frame `i` is the index of
+// the current key; for the frames above it `i` is the child index taken.
+struct Frame {
+  NodeP node;
+  int i = 0;
+};
+using Path = std::vector<Frame>;
+
+void insertKey(Node& n, int at, std::string_view key, uint32_t recno) {
+  n.keys.insert(static_cast<size_t>(at) * key.size(), key);
+  n.recnos.insert(n.recnos.begin() + at, recno);
+  ++n.n;
+}
+
+void eraseKey(Node& n, int at, uint16_t ks) {
+  n.keys.erase(static_cast<size_t>(at) * ks, ks);
+  n.recnos.erase(n.recnos.begin() + at);
+  --n.n;
+}
+
+void setKey(Node& n, int at, std::string_view key, uint32_t recno) {
+  n.keys.replace(static_cast<size_t>(at) * key.size(), key.size(), key);
+  n.recnos[static_cast<size_t>(at)] = recno;
+}
+
+class NtxImpl final : public NtxIndex {
+ public:
+  NtxImpl(std::string name, bool exclusive, bool writable, std::unique_ptr<File> file)
+      : name_(std::move(name)),
+        exclusive_(exclusive),
+        writable_(writable),
+        file_(std::move(file)),
+        cache_(kCachePages) {}
+
+  Status init() {
+    Op op(*this, LockKind::Shared, /*forceHeader=*/true);
+    return op.ok() ? Status{} : status_;
+  }
+
+  const std::string& keyExpr() const override { return hdr_.expr; }
+  uint16_t keySize() const override { return hdr_.keySize; }
+  uint16_t keyDecimals() const override { return hdr_.decimals; }
+  bool unique() const override { return hdr_.unique; }
+  const Status& lastStatus() const override { return status_; }
+
+  bool first(Entry& out) override {
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    Path st;
+    if (!descendLeftmost(hdr_.root, st)) return false;
+    return finish(st, settleForward(st), out);
+  }
+
+  bool last(Entry& out) override {
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    Path st;
+    if (!descendRightmost(hdr_.root, st)) return false;
+    return finish(st, settleBackward(st), out);
+  }
+
+  bool next(const Entry& cur, Entry& out) override {
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    std::string key = fit(cur.key);
+    Path st;
+    bool have;
+    if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
+      st = std::move(lastPath_);
+      pathValid_ = false;
+      if (!stepForward(st)) return false;
+      have = settleForward(st);
+    } else {
+      if (!descend(key, cur.recno, /*strict=*/true, st)) return false;
+      have = settleForward(st);
+    }
+    if (have && !after(st, key, cur.recno, true)) return false;
+    return finish(st, have, out);
+  }
+
+  bool prev(const Entry& cur, Entry& out) override {
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    std::string key = fit(cur.key);
+    Path st;
+    bool have;
+    if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
+      st = std::move(lastPath_);
+      pathValid_ = false;
+      if (!stepBackward(st)) return false;
+    } else {
+      if (!descend(key, cur.recno, /*strict=*/false, st)) return false;
+      st.back().i -= 1;
+    }
+    have = settleBackward(st);
+    if (have && !after(st, key, cur.recno, false)) return false;
+    return finish(st, have, out);
+  }
+
+  bool seek(std::string_view prefix, Entry& out) override {
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    // key[0, len) >= prefix  <=>  key >= prefix followed by zero bytes.
+    std::string target(hdr_.keySize, '\0');
+    size_t len = prefix.size() < target.size() ? prefix.size() : target.size();
+    target.replace(0, len, prefix.substr(0, len));
+    Path st;
+    if (!descend(target, 0, /*strict=*/false, st)) return false;
+    return finish(st, settleForward(st), out);
+  }
+
+  Status insert(const Entry& e) override {
+    Op op(*this, LockKind::Exclusive);
+    if (!op.ok()) return status_;
+    pathValid_ = false;
+    std::string key = fit(e.key);
+    Path st;
+    if (hdr_.unique) {
+      // A unique index keeps the first record of each key only.
+      if (!descend(key, 0, false, st)) return status_;
+      if (settleForward(st) && currentKey(st) == key) return Status{};
+    }
+    if (!descend(key, e.recno, false, st)) return status_;
+    {
+      Path probe = st;
+      if (settleForward(probe) && currentKey(probe) == key && currentRecno(probe) == e.recno) {
+        return Status{};  // already there
+      }
+    }
+    Work w(st);
+    const int leafLv = static_cast<int>(w.nodes.size()) - 1;
+    insertKey(w.nodes[leafLv], w.idx[leafLv], key, e.recno);
+    w.nodes[leafLv].children.push_back(0);
+    w.dirty[leafLv] = true;
+    for (int lv = leafLv; lv >= 0; --lv) {
+      Node& cur = w.nodes[lv];
+      if (cur.n <= hdr_.maxKeys) break;
+      // Split: keys [0, m) stay, key m goes up, keys (m, n) move right.
+      const uint16_t ks = hdr_.keySize;
+      const int m = cur.n / 2;
+      Node right;
+      if (!allocPage(right.off)) return status_;
+      right.leaf = cur.leaf;
+      right.n = cur.n - m - 1;
+      right.keys = cur.keys.substr(static_cast<size_t>(m + 1) * ks);
+      right.recnos.assign(cur.recnos.begin() + m + 1, cur.recnos.end());
+      right.children.assign(cur.children.begin() + m + 1, cur.children.end());
+      std::string upKey(cur.key(m, ks));
+      uint32_t upRec = cur.recnos[static_cast<size_t>(m)];
+      cur.n = m;
+      cur.keys.resize(static_cast<size_t>(m) * ks);
+      cur.recnos.resize(static_cast<size_t>(m));
+      cur.children.resize(static_cast<size_t>(m) + 1);
+      if (!writeNode(right)) return status_;
+      if (lv == 0) {
+        Node root;
+        if (!allocPage(root.off)) return status_;
+        root.leaf = false;
+        root.n = 1;
+        root.keys = upKey;
+        root.recnos = {upRec};
+        root.children = {cur.off, right.off};
+        if (!writeNode(root)) return status_;
+        hdr_.root = root.off;
+      } else {
+        Node& par = w.nodes[lv - 1];
+        const int c = w.idx[lv - 1];
+        insertKey(par, c, upKey, upRec);
+        par.children.insert(par.children.begin() + c + 1, right.off);
+        w.dirty[lv - 1] = true;
+      }
+    }
+    if (!w.flush(*this)) return status_;
+    return commitHeader() ? Status{} : status_;
+  }
+
+  Status remove(const Entry& e) override {
+    Op op(*this, LockKind::Exclusive);
+    if (!op.ok()) return status_;
+    pathValid_ = false;
+    const uint16_t ks = hdr_.keySize;
+    std::string key = fit(e.key);
+    Path st;
+    if (!descend(key, e.recno, false, st)) return status_;
+    if (!settleForward(st) || currentKey(st) != key || currentRecno(st) != e.recno) {
+      return Status{};  // not in the index
+    }
+    std::string repKey;
+    uint32_t repRec = 0;
+    const size_t found = st.size() - 1;
+    if (!st.back().node->leaf) {
+      // Replace the key by its predecessor, the last key of the leaf that
+      // ends the subtree before it, and remove that one from its leaf.
+      const int j = st.back().i;
+      if (!descendRightmost(st.back().node->children[static_cast<size_t>(j)], st)) return status_;
+      if (st.back().i < 0) return corruptStatus("empty page " + std::to_string(st.back().node->off));
+      repKey = std::string(st.back().node->key(st.back().i, ks));
+      repRec = st.back().node->recnos[static_cast<size_t>(st.back().i)];
+    }
+    Work w(st);
+    const int leafLv = static_cast<int>(w.nodes.size()) - 1;
+    if (static_cast<size_t>(leafLv) != found) {
+      setKey(w.nodes[found], w.idx[found], repKey, repRec);
+      w.dirty[found] = true;
+    }
+    eraseKey(w.nodes[leafLv], w.idx[leafLv], ks);
+    w.nodes[leafLv].children.pop_back();
+    w.dirty[leafLv] = true;
+    const int minFill = hdr_.half;
+    for (int lv = leafLv; lv > 0; --lv) {
+      Node& cur = w.nodes[lv];
+      if (cur.n >= minFill) break;
+      Node& par = w.nodes[lv - 1];
+      const int c = w.idx[lv - 1];
+      w.dirty[lv - 1] = true;
+      Node left, right;
+      bool haveLeft = false, haveRight = false;
+      if (c > 0) {
+        if (!loadCopy(par.children[static_cast<size_t>(c - 1)], left)) return status_;
+        if (left.leaf != cur.leaf) return corruptStatus("leaves at different depths");
+        haveLeft = true;
+        if (left.n > minFill) {
+          // Borrow the left sibling's last key through the parent.
+          insertKey(cur, 0, par.key(c - 1, ks), par.recnos[static_cast<size_t>(c - 1)]);
+          cur.children.insert(cur.children.begin(), left.children.back());
+          setKey(par, c - 1, left.key(left.n - 1, ks), left.recnos.back());
+          eraseKey(left, left.n - 1, ks);
+          left.children.pop_back();
+          if (!writeNode(left)) return status_;
+          break;
+        }
+      }
+      if (c < par.n) {
+        if (!loadCopy(par.children[static_cast<size_t>(c + 1)], right)) return status_;
+        if (right.leaf != cur.leaf) return corruptStatus("leaves at different depths");
+        haveRight = true;
+        if (right.n > minFill) {
+          // Borrow the right sibling's first key through the parent.
+          insertKey(cur, cur.n, par.key(c, ks), par.recnos[static_cast<size_t>(c)]);
+          cur.children.push_back(right.children.front());
+          setKey(par, c, right.key(0, ks), right.recnos.front());
+          eraseKey(right, 0, ks);
+          right.children.erase(right.children.begin());
+          if (!writeNode(right)) return status_;
+          break;
+        }
+      }
+      if (haveLeft) {
+        // left + separator + cur into left; cur's page is freed.
+        insertKey(left, left.n, par.key(c - 1, ks), par.recnos[static_cast<size_t>(c - 1)]);
+        left.keys += cur.keys;
+        left.recnos.insert(left.recnos.end(), cur.recnos.begin(), cur.recnos.end());
+        left.children.insert(left.children.end(), cur.children.begin(), cur.children.end());
+        left.n += cur.n;
+        eraseKey(par, c - 1, ks);
+        par.children.erase(par.children.begin() + c);
+        if (!writeNode(left) || !freePage(cur.off)) return status_;
+        w.dirty[lv] = false;
+      } else if (haveRight) {
+        // cur + separator + right into cur; right's page is freed.
+        insertKey(cur, cur.n, par.key(c, ks), par.recnos[static_cast<size_t>(c)]);
+        cur.keys += right.keys;
+        cur.recnos.insert(cur.recnos.end(), right.recnos.begin(), right.recnos.end());
+        cur.children.insert(cur.children.end(), right.children.begin(), right.children.end());
+        cur.n += right.n;
+        eraseKey(par, c, ks);
+        par.children.erase(par.children.begin() + c + 1);
+        if (!freePage(right.off)) return status_;
+      } else {
+        break;  // an only child (a branch page without keys): nothing to join
+      }
+    }
+    Node& root = w.nodes[0];
+    if (root.n == 0 && !root.leaf) {
+      // The root lost its last key: its only child becomes the root.
+      hdr_.root = root.children[0];
+      if (!freePage(root.off)) return status_;
+      w.dirty[0] = false;
+    }
+    if (!w.flush(*this)) return status_;
+    return commitHeader() ? Status{} : status_;
+  }
+
+ private:
+  static constexpr size_t kCachePages = 64;
+
+  // Holds the index lock for one operation and brings the header up to date.
+  class Op {
+   public:
+    Op(NtxImpl& ix, LockKind kind, bool forceHeader = false) : ix_(ix) {
+      ix_.status_ = Status{};
+      if (kind == LockKind::Exclusive && !ix_.writable_) {
+        ix_.status_.err = EACCES;
+        ix_.status_.why = ix_.name_ + " is open read-only";
+        return;
+      }
+      if (!ix_.exclusive_) {
+        int rc = ix_.file_->waitLock(fmt::kIndexLockOffset, 1, kind);
+        if (rc != 0) {
+          ix_.status_.err = rc;
+          ix_.status_.why = "index lock refused";
+          return;
+        }
+        locked_ = true;
+      }
+      if (!ix_.exclusive_ || forceHeader) {
+        if (!ix_.refreshHeader(forceHeader)) return;
+      }
+      ok_ = true;
+    }
+    ~Op() {
+      if (locked_) ix_.file_->unlock(fmt::kIndexLockOffset, 1);
+    }
+    Op(const Op&) = delete;
+    Op& operator=(const Op&) = delete;
+    bool ok() const { return ok_; }
+
+   private:
+    NtxImpl& ix_;
+    bool locked_ = false;
+    bool ok_ = false;
+  };
+
+  // Mutable copies of the nodes along a path, with the pages to write.
+  struct Work {
+    std::vector<Node> nodes;
+    std::vector<int> idx;
+    std::vector<bool> dirty;
+    explicit Work(const Path& st) {
+      for (const Frame& f : st) {
+        nodes.push_back(*f.node);
+        idx.push_back(f.i);
+        dirty.push_back(false);
+      }
+    }
+    bool flush(NtxImpl& ix) {
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        if (dirty[i] && !ix.writeNode(nodes[i])) return false;
+      }
+      return true;
+    }
+  };
+
+  bool corrupt(std::string why) {
+    status_.corrupt = true;
+    status_.why = std::move(why);
+    dropCache();
+    return false;
+  }
+  Status corruptStatus(std::string why) {
+    corrupt(std::move(why));
+    return status_;
+  }
+  bool ioError(int rc, std::string why) {
+    status_.err = rc;
+    status_.why = std::move(why);
+    dropCache();
+    return false;
+  }
+  void dropCache() {
+    cache_.clear();
+    pathValid_ = false;
+    lastPath_.clear();
+  }
+
+  std::string fit(std::string_view key) const {
+    std::string k(key.substr(0, key.size() < hdr_.keySize ? key.size() : hdr_.keySize));
+    k.resize(hdr_.keySize, ' ');
+    return k;
+  }
+
+  bool refreshHeader(bool first) {
+    uint64_t size = 0;
+    int rc = file_->size(size);
+    if (rc != 0) return ioError(rc, "cannot read the index size");
+    unsigned char page[kPage];
+    size_t got = 0;
+    rc = file_->readAt(0, page, kPage, got);
+    if (rc != 0) return ioError(rc, "cannot read the index header");
+    if (got != kPage) return corrupt("index file shorter than its header");
+    fmt::Header h;
+    std::string why = fmt::parseHeader(page, size, h);
+    if (!why.empty()) return corrupt(why);
+    if (!first && (h.keySize != hdr_.keySize || h.maxKeys != hdr_.maxKeys || h.half != hdr_.half)) {
+      return corrupt("index header changed its layout");
+    }
+    if (first || h.version != hdr_.version || h.root != hdr_.root || h.freeHead != hdr_.freeHead) {
+      dropCache();  // another station changed the index
+    }
+    hdr_ = std::move(h);
+    fileSize_ = size;
+    return true;
+  }
+
+  bool loadPage(uint32_t off, NodeP& out) {
+    out = cache_.get(off);
+    if (out) return true;
+    unsigned char page[kPage];
+    size_t got = 0;
+    int rc = file_->readAt(off, page, kPage, got);
+    if (rc != 0) return ioError(rc, "cannot read index page " + std::to_string(off));
+    if (got != kPage) return corrupt("index page " + std::to_string(off) + " beyond the end");
+    auto node = std::make_shared<Node>();
+    std::string why = fmt::parsePage(page, off, hdr_, fileSize_, *node);
+    if (!why.empty()) return corrupt(why);
+    out = node;
+    cache_.put(out);
+    return true;
+  }
+
+  bool loadCopy(uint32_t off, Node& out) {
+    NodeP p;
+    if (!loadPage(off, p)) return false;
+    out = *p;
+    return true;
+  }
+
+  bool writeNode(const Node& node) {
+    unsigned char page[kPage];
+    fmt::writePage(node, hdr_, page);
+    int rc = file_->writeAt(node.off, page, kPage);
+    if (rc != 0) return ioError(rc, "cannot write index page");
+    cache_.put(std::make_shared<Node>(node));
+    return true;
+  }
+
+  bool allocPage(uint32_t& off) {
+    if (hdr_.freeHead != 0) {
+      off = hdr_.freeHead;
+      unsigned char b[4];
+      size_t got = 0;
+      int rc = file_->readAt(off, b, 4, got);
+      if (rc != 0) return ioError(rc, "cannot read a free index page");
+      if (got != 4) return corrupt("free page beyond the end");
+      uint32_t nextFree = fmt::rd32(b);
+      if (nextFree != 0 && (nextFree % kPage != 0 || nextFree == off ||
+                            static_cast<uint64_t>(nextFree) + kPage > fileSize_)) {
+        return corrupt("free page list points outside the file");
+      }
+      hdr_.freeHead = nextFree;
+      cache_.erase(off);
+      return true;
+    }
+    uint64_t end = (fileSize_ + kPage - 1) / kPage * kPage;
+    if (end + kPage > UINT32_MAX) return ioError(EFBIG, "index file full");
+    off = static_cast<uint32_t>(end);
+    fileSize_ = end + kPage;
+    return true;
+  }
+
+  bool freePage(uint32_t off) {
+    unsigned char page[kPage] = {};
+    fmt::wr32(page, hdr_.freeHead);
+    int rc = file_->writeAt(off, page, kPage);
+    if (rc != 0) return ioError(rc, "cannot write index page");
+    cache_.erase(off);
+    hdr_.freeHead = off;
+    return true;
+  }
+
+  bool commitHeader() {
+    hdr_.version = static_cast<uint16_t>(hdr_.version + 1);
+    unsigned char page[kPage];
+    fmt::writeHeader(hdr_, page);
+    // The expression field and the rest of the header page keep their bytes;
+    // only the changing fields are written.
+    int rc = file_->writeAt(0, page, 12);
+    if (rc != 0) return ioError(rc, "cannot write the index header");
+    return true;
+  }
+
+  // Descends from the root to a leaf; each frame's i is the first key that
+  // is > (key, recno) when strict, >= otherwise.
+  bool descend(std::string_view key, uint32_t recno, bool strict, Path& st) {
+    st.clear();
+    uint32_t off = hdr_.root;
+    const uint16_t ks = hdr_.keySize;
+    for (;;) {
+      if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
+      NodeP p;
+      if (!loadPage(off, p)) return false;
+      int lo = 0, hi = p->n;
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        int c = fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
+        if (strict ? c > 0 : c >= 0) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      st.push_back({p, lo});
+      if (p->leaf) return true;
+      off = p->children[static_cast<size_t>(lo)];
+    }
+  }
+
+  bool descendLeftmost(uint32_t off, Path& st) {
+    for (;;) {
+      if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
+      NodeP p;
+      if (!loadPage(off, p)) return false;
+      st.push_back({p, 0});
+      if (p->leaf) return true;
+      off = p->children[0];
+    }
+  }
+
+  bool descendRightmost(uint32_t off, Path& st) {
+    for (;;) {
+      if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
+      NodeP p;
+      if (!loadPage(off, p)) return false;
+      if (p->leaf) {
+        st.push_back({p, p->n - 1});
+        return true;
+      }
+      st.push_back({p, p->n});
+      off = p->children[static_cast<size_t>(p->n)];
+    }
+  }
+
+  // Pops finished pages until the last frame names a key; false at the end.
+  static bool settleForward(Path& st) {
+    while (!st.empty() && st.back().i >= st.back().node->n) st.pop_back();
+    return !st.empty();
+  }
+  static bool settleBackward(Path& st) {
+    while (!st.empty() && st.back().i < 0) {
+      st.pop_back();
+      if (!st.empty()) st.back().i -= 1;
+    }
+    return !st.empty();
+  }
+
+  // From the current key to the one after / before it (then settle).
+  bool stepForward(Path& st) {
+    Frame& t = st.back();
+    t.i += 1;
+    if (t.node->leaf) return true;
+    return descendLeftmost(t.node->children[static_cast<size_t>(t.i)], st);
+  }
+  bool stepBackward(Path& st) {
+    Frame& t = st.back();
+    if (t.node->leaf) {
+      t.i -= 1;
+      return true;
+    }
+    return descendRightmost(t.node->children[static_cast<size_t>(t.i)], st);
+  }
+
+  std::string_view currentKey(const Path& st) const {
+    return st.back().node->key(st.back().i, hdr_.keySize);
+  }
+  static uint32_t currentRecno(const Path& st) {
+    return st.back().node->recnos[static_cast<size_t>(st.back().i)];
+  }
+
+  // Guards callers' loops: a step must move strictly forward (or backward).
+  bool after(const Path& st, std::string_view key, uint32_t recno, bool forward) {
+    int c = fmt::compareEntry(currentKey(st), currentRecno(st), key, recno);
+    if (forward ? c > 0 : c < 0) return true;
+    return corrupt("index keys out of order");
+  }
+
+  bool finish(Path& st, bool have, Entry& out) {
+    if (!status_.ok()) return false;
+    if (!have) {
+      pathValid_ = false;
+      return false;
+    }
+    out.key.assign(currentKey(st));
+    out.recno = currentRecno(st);
+    lastPath_ = std::move(st);
+    pathEntry_ = out;
+    pathValid_ = true;
+    return true;
+  }
+
+  std::string name_;  // file name, for messages
+  bool exclusive_;
+  bool writable_;
+  std::unique_ptr<File> file_;
+  fmt::Header hdr_;
+  uint64_t fileSize_ = 0;
+  PageCache cache_;
+  Status status_;
+  // The path to the entry last returned, for a cheap next() / prev().
+  Path lastPath_;
+  Entry pathEntry_;
+  bool pathValid_ = false;
+};
+
+}  // namespace
+
+Status NtxIndex::open(Env& env, const std::string& path, bool exclusive,
+                      std::unique_ptr<NtxIndex>& out) {
+  std::unique_ptr<File> file;
+  bool writable = true;
+  int rc = env.open(path, OpenMode::ReadWrite, file);
+  if (rc == EACCES || rc == EROFS || rc == EPERM) {
+    writable = false;
+    rc = env.open(path, OpenMode::Read, file);
+  }
+  if (rc != 0) return Status{rc, false, "cannot open " + path};
+  if (!file->tryLock(fmt::kShareLockOffset, 1, exclusive ? LockKind::Exclusive : LockKind::Shared)) {
+    return Status{EACCES, false, path + " is in use"};
+  }
+  auto impl = std::make_unique<NtxImpl>(path, exclusive, writable, std::move(file));
+  Status s = impl->init();
+  if (!s.ok()) return s;
+  out = std::move(impl);
+  return Status{};
+}
+
+}  // namespace pos::ntx
