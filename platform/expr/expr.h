@@ -32,6 +32,17 @@ class Context {
   virtual bool callRoutine(std::string_view name, Args& args, Value& out) = 0;
   // Where evaluation errors go (type mismatch, missing variable, ...).
   virtual ErrorHandler& errors() = 0;
+
+  // M->NAME (also MEMVAR->NAME): the variable only, never a field. The
+  // default answers through readName, which is right for a context that
+  // has no fields; a context with fields overrides it.
+  virtual bool readVariable(std::string_view name, Value& out) { return readName(name, out); }
+  // FIELD->NAME (also _FIELD->NAME): a field of the current work area only.
+  // The default answers through readName.
+  virtual bool readField(std::string_view name, Value& out) { return readName(name, out); }
+  // The date format in force for DTOC() and CTOD(), e.g. "mm/dd/yy" or
+  // "dd/mm/yyyy".
+  virtual std::string_view dateFormat() const { return "mm/dd/yy"; }
 };
 
 class Node;
@@ -54,6 +65,13 @@ class Expression {
   // straight from the record.
   const std::string& bareName() const { return bare_; }
 
+  // Nesting deeper than kMaxDepth (parentheses, calls, unary operators) or
+  // a tree of operations higher than kMaxHeight (long chains of binary
+  // operators) is refused as a syntax error, so that neither compiling nor
+  // evaluating can run out of stack.
+  static constexpr int kMaxDepth = 200;
+  static constexpr int kMaxHeight = 1000;
+
  private:
   Expression() = default;
   std::string text_;
@@ -62,7 +80,38 @@ class Expression {
 };
 
 // Text of a value as STR()/TRANSFORM without picture would give it; used by
-// the console's line output too.
+// the console's line output too. Numbers: without a width, 10 places for the
+// integer part (more when the number needs them) plus the point and the
+// number's own decimals; with a width and no decimals, 0 decimals; rounded
+// half away from zero; a number wider than a given width gives that many
+// "*". Text as it is, dates through dtoc(), logicals "T"/"F", nil "NIL".
 std::string str(const Value& v, int width = -1, int decimals = -1);
+// The same with dates written in `dateFormat`.
+std::string str(const Value& v, std::string_view dateFormat, int width = -1, int decimals = -1);
+
+// A date as text in a date format: runs of d, m and y (either case) take the
+// day, month and year (a run of four or more y's the whole year, shorter
+// runs its last digits); every other character is copied. The empty date
+// gives the format's layout with blanks in place of the digits.
+std::string dtoc(Date d, std::string_view format = "mm/dd/yy");
+// Text to date in a date format: the numbers in the text, in the order in
+// which the format names day, month and year; a year below 100 is taken in
+// the 1900s. The empty date when the text holds no valid date.
+Date ctod(std::string_view text, std::string_view format = "mm/dd/yy");
+
+// TRANSFORM(): a value through a picture. Functions after "@" up to a
+// blank: "!" capitals, "E" exchanges "," and "." in a number, "Z" blanks a
+// zero, "B" left-aligns a number. Number templates: every "9" or "#" is a
+// digit position, "." the decimal point, "," shows when a digit stands
+// before it and otherwise repeats the character before it, other
+// characters are copied; a number too wide fills the digit positions with
+// "*". Text templates: "!" an upper-cased character, A N X 9 # L Y a
+// character as it is, other characters inserted.
+std::string transform(const Value& v, std::string_view picture,
+                      std::string_view dateFormat = "mm/dd/yy");
+
+// VAL(): the number at the start of a text (leading blanks skipped), with as
+// many decimals as the text writes after its point; 0 when there is none.
+Number val(std::string_view text);
 
 }  // namespace pos::expr
