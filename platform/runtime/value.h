@@ -24,7 +24,7 @@
 namespace pos {
 
 class Value;
-using Array = std::vector<Value>;
+using Items = std::vector<Value>;  // the elements of an array value
 using Args = std::vector<Value>;
 using Callable = std::function<Value(Args&)>;
 
@@ -54,12 +54,12 @@ class Value {
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(const char* s) : v_(std::string(s)) {}
-  Value(std::shared_ptr<Array> a) : v_(std::move(a)) {}
+  Value(std::shared_ptr<Items> a) : v_(std::move(a)) {}
   Value(std::shared_ptr<Callable> c) : v_(std::move(c)) {}
 
   static Value number(double d, int decimals = 0) { return Value(d, decimals); }
-  static Value array(Array items = {}) {
-    return Value(std::make_shared<Array>(std::move(items)));
+  static Value array(Items items = {}) {
+    return Value(std::make_shared<Items>(std::move(items)));
   }
   static Value block(Callable fn) {
     return Value(std::make_shared<Callable>(std::move(fn)));
@@ -81,7 +81,7 @@ class Value {
   const std::string& text() const { return std::get<std::string>(v_); }
   std::string& text() { return std::get<std::string>(v_); }
   Date date() const { return std::get<Date>(v_); }
-  const std::shared_ptr<Array>& arr() const { return std::get<std::shared_ptr<Array>>(v_); }
+  const std::shared_ptr<Items>& arr() const { return std::get<std::shared_ptr<Items>>(v_); }
   const std::shared_ptr<Callable>& blk() const { return std::get<std::shared_ptr<Callable>>(v_); }
 
   // One-letter type code as the language reports it: U L N C D A B.
@@ -92,7 +92,7 @@ class Value {
 
  private:
   std::variant<std::monostate, bool, Number, std::string, Date,
-               std::shared_ptr<Array>, std::shared_ptr<Callable>>
+               std::shared_ptr<Items>, std::shared_ptr<Callable>>
       v_;
 };
 

@@ -1,0 +1,229 @@
+#include "platform/runtime/runtime.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pos {
+
+Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatch_(*this) {
+  db.setOuterContext(this);
+  con.setCancelHandler([this] { cancel(); });
+}
+
+Runtime::~Runtime() {
+  db.setOuterContext(nullptr);
+  con.setCancelHandler(nullptr);
+}
+
+// --- routines -------------------------------------------------------------
+
+void Runtime::define(std::string_view name, Routine fn) { routines_[upper(name)] = std::move(fn); }
+
+bool Runtime::hasRoutine(std::string_view name) const { return routines_.count(upper(name)) != 0; }
+
+Value Runtime::call(std::string_view name, Args args) {
+  auto it = routines_.find(upper(name));
+  if (it == routines_.end()) {
+    Error e;
+    e.subsystem = "BASE";
+    e.genCode = EG_NOFUNC;
+    e.subCode = 1001;
+    e.description = "Undefined function";
+    e.operation = upper(name);
+    fail(e);
+    return Value();
+  }
+  return it->second(*this, args);
+}
+
+// --- frames -----------------------------------------------------------------
+
+Runtime::Frame::Frame(Runtime& rt, std::string_view name) : rt_(rt) {
+  rt_.chain_.push_back(upper(name));
+  rt_.vars.enterFrame();
+}
+
+Runtime::Frame::~Frame() {
+  rt_.vars.leaveFrame();
+  rt_.chain_.pop_back();
+}
+
+std::string Runtime::chainText() const {
+  std::string out;
+  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) out += "Called from " + *it + "\n";
+  return out;
+}
+
+// --- names --------------------------------------------------------------------
+
+bool Runtime::readName(std::string_view name, Value& out) {
+  auto& a = db.area();
+  if (a.used()) {
+    int i = a.fieldIndex(name);
+    if (i >= 0) {
+      out = a.get(i);
+      return true;
+    }
+  }
+  if (Value* v = vars.find(name)) {
+    out = *v;
+    return true;
+  }
+  return false;
+}
+
+bool Runtime::readAliasField(std::string_view alias, std::string_view field, Value& out) {
+  if (sameName(alias, "M") || sameName(alias, "MEMVAR")) {
+    if (Value* v = vars.find(field)) {
+      out = *v;
+      return true;
+    }
+    return false;
+  }
+  table::WorkArea* a = sameName(alias, "FIELD") ? &db.area() : db.findAlias(alias);
+  if (!a || !a->used()) return false;
+  int i = a->fieldIndex(field);
+  if (i < 0) return false;
+  out = a->get(i);
+  return true;
+}
+
+bool Runtime::callRoutine(std::string_view name, Args& args, Value& out) {
+  auto it = routines_.find(upper(name));
+  if (it == routines_.end()) return false;
+  out = it->second(*this, args);
+  return true;
+}
+
+static Error noVariable(std::string_view name) {
+  Error e;
+  e.subsystem = "BASE";
+  e.genCode = EG_NOVAR;
+  e.subCode = 1003;
+  e.description = "Variable does not exist";
+  e.operation = upper(name);
+  e.canRetry = true;
+  e.canDefault = true;
+  return e;
+}
+
+Value Runtime::read(std::string_view name) {
+  for (;;) {
+    Value v;
+    if (readName(name, v)) return v;
+    if (errors().raise(noVariable(name)) == ErrorChoice::Default) return Value();
+  }
+}
+
+Value Runtime::var(std::string_view name) {
+  for (;;) {
+    if (Value* v = vars.find(name)) return *v;
+    if (errors().raise(noVariable(name)) == ErrorChoice::Default) return Value();
+  }
+}
+
+double Runtime::varNumber(std::string_view name) {
+  Value v = var(name);
+  return v.isNumber() ? v.n() : 0;
+}
+
+// --- errors -----------------------------------------------------------------
+
+void Runtime::fail(Error e) {
+  e.canRetry = false;
+  e.canDefault = false;
+  errors().raise(e);
+}
+
+void Runtime::cancel() {
+  std::string out = "Cancelled at: ";
+  if (chain_.empty()) {
+    out += "\n";
+  } else {
+    out += chain_.back() + "\n";
+    for (auto it = chain_.rbegin() + 1; it != chain_.rend(); ++it) out += "Called from " + *it + "\n";
+  }
+  writeErrorOutput(out);
+  throw ProgramEnd{0};
+}
+
+ErrorChoice Runtime::DefaultHandler::raise(const Error& e) {
+  // A division by zero is answered with 0, without asking.
+  if (e.genCode == EG_ZERODIV && e.canDefault) return ErrorChoice::Default;
+
+  std::vector<std::string> lines{errorMessage(e)};
+  if (e.osCode != 0) lines.push_back(osErrorPart(e));
+  std::vector<std::string> choices{"Quit"};
+  if (e.canRetry) choices.push_back("Retry");
+  if (e.canDefault) choices.push_back("Default");
+
+  int pick = alertBox(rt_.con, lines, choices);
+  const std::string& chosen = choices[static_cast<size_t>(pick)];
+  if (chosen == "Retry") return ErrorChoice::Retry;
+  if (chosen == "Default") return ErrorChoice::Default;
+
+  std::string out = errorMessage(e);
+  if (e.osCode != 0) out += " " + osErrorPart(e);
+  out += "\n";
+  out += rt_.chainText();
+  rt_.writeErrorOutput(out);
+  throw ProgramEnd{1};
+}
+
+int alertBox(Console& con, const std::vector<std::string>& lines,
+             const std::vector<std::string>& choices) {
+  std::string saved = con.saveScreen();
+  std::string colour = con.color();
+  int shape = con.shape();
+  int row0 = con.row(), col0 = con.col();
+
+  size_t buttons = 0;
+  for (const auto& c : choices) buttons += c.size() + 4;
+  size_t inner = buttons;
+  for (const auto& l : lines) inner = std::max(inner, std::min<size_t>(l.size(), 70));
+  int width = static_cast<int>(inner) + 4;
+  int height = static_cast<int>(lines.size()) + 4;
+  int top = (25 - height) / 2, left = (80 - width) / 2;
+  int bottom = top + height - 1, right = left + width - 1;
+
+  con.setColor("W+/R,W+/B");
+  con.clear(top, left, bottom, right);
+  con.box(top, left, bottom, right, 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i].substr(0, 70);
+    con.say(top + 1 + static_cast<int>(i), left + (width - static_cast<int>(l.size())) / 2, l);
+  }
+  int sel = 0;
+  int buttonRow = bottom - 1;
+  for (;;) {
+    int c = left + (width - static_cast<int>(buttons)) / 2;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      std::string b = " " + choices[i] + " ";
+      con.sayAttr(buttonRow, c + 1, b,
+                  static_cast<int>(i) == sel ? con.colour().enhanced() : con.colour().standard());
+      c += static_cast<int>(b.size()) + 2;
+    }
+    con.setCursorShape(0);
+    auto key = con.readKey(-1);
+    if (!key) continue;
+    int k = *key;
+    if (k == 13) break;
+    if (k == 4 || k == 9) sel = (sel + 1) % static_cast<int>(choices.size());
+    if (k == 19) sel = (sel + static_cast<int>(choices.size()) - 1) % static_cast<int>(choices.size());
+    bool letter = false;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      if (k > 0 && k < 256 && std::toupper(k) == choices[i][0]) {
+        sel = static_cast<int>(i);
+        letter = true;
+      }
+    }
+    if (letter) break;
+  }
+  con.restoreScreen(saved);
+  con.setColor(colour);
+  con.setCursorShape(shape);
+  con.setPos(row0, col0);
+  return sel;
+}
+
+}  // namespace pos

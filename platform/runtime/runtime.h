@@ -1,0 +1,141 @@
+// The runtime object: everything that is program-wide. The console, the
+// table engine with its work areas and settings, the named variables (and
+// with them the window stack), the routines callable by name, the chain of
+// calling routines and the default error handler. Every routine of the
+// system receives it; nothing lives in globals.
+//
+// Contract:
+//  - Routines are registered by name (matched without regard to case) and
+//    called with positional arguments; the count of arguments passed is
+//    args.size().
+//  - Each routine body opens a Frame with its own name: the frame keeps the
+//    chain of calling routines for the error output and owns the private
+//    variables the routine creates.
+//  - Names read without saying field or variable (readName) give the field
+//    of the current work area when its table has one, else the variable.
+//  - Errors handed to errors() go to the default error handler (or to the
+//    handler a test installs): an alert with Quit, Retry and Default where
+//    the error allows them. Quit writes the message and the chain to the
+//    error output and ends the program with exit code 1; a division by zero
+//    is answered with Default (0) without an alert.
+//  - Cancel (Alt+C, Ctrl+C, the break key) writes "Cancelled at: " and the
+//    chain to the error output and ends the program with exit code 0.
+//  - The error output is collected and written by the program frame after
+//    the terminal has been restored (see program.h).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/env/env.h"
+#include "platform/expr/expr.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/value.h"
+#include "platform/runtime/variables.h"
+#include "platform/table/table.h"
+
+namespace pos {
+
+class Runtime;
+using Routine = std::function<Value(Runtime&, Args&)>;
+
+class Runtime : public expr::Context {
+ public:
+  Runtime(Env& env, Console& console);
+  ~Runtime() override;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Env& env;
+  Console& con;
+  table::TableEngine db;
+  Variables vars;
+
+  // --- routines by name ---------------------------------------------------
+  void define(std::string_view name, Routine fn);
+  bool hasRoutine(std::string_view name) const;
+  // Calls a registered routine. An unknown name is the error "Undefined
+  // function" (BASE/1001), Quit only.
+  Value call(std::string_view name, Args args = {});
+
+  // --- chain of calling routines -----------------------------------------
+  class Frame {
+   public:
+    Frame(Runtime& rt, std::string_view name);
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+   private:
+    Runtime& rt_;
+  };
+  const std::vector<std::string>& chain() const { return chain_; }
+  // "Called from NAME" lines, innermost first.
+  std::string chainText() const;
+
+  // --- names ----------------------------------------------------------------
+  // Field of the current work area, else variable; a missing name is the
+  // error "Variable does not exist" (Retry looks again; Default gives nil).
+  Value read(std::string_view name);
+  // The variable of that name, ignoring fields; the same error when missing.
+  Value var(std::string_view name);
+  // Number held by a variable (0 when it is no number).
+  double varNumber(std::string_view name);
+
+  // --- errors ---------------------------------------------------------------
+  ErrorHandler& errors() override { return dispatch_; }
+  // Replaces the default handler (tests); nullptr restores it.
+  void setErrorHandler(ErrorHandler* h) { dispatch_.override_ = h; }
+  // Raises an error that allows neither Retry nor Default: returns only
+  // when a test's handler returns.
+  void fail(Error e);
+
+  // Text for the error output, written when the program ends.
+  void writeErrorOutput(std::string_view text) { errorOutput_ += text; }
+  const std::string& errorOutput() const { return errorOutput_; }
+
+  // Ends the program now: Cancel as the cancel key does.
+  [[noreturn]] void cancel();
+
+  // --- expr::Context ----------------------------------------------------------
+  bool readName(std::string_view name, Value& out) override;
+  bool readAliasField(std::string_view alias, std::string_view field, Value& out) override;
+  bool callRoutine(std::string_view name, Args& args, Value& out) override;
+
+ private:
+  class DefaultHandler : public ErrorHandler {
+   public:
+    explicit DefaultHandler(Runtime& rt) : rt_(rt) {}
+    ErrorChoice raise(const Error& e) override;
+
+   private:
+    Runtime& rt_;
+  };
+  class Dispatch : public ErrorHandler {
+   public:
+    explicit Dispatch(Runtime& rt) : default_(rt) {}
+    ErrorChoice raise(const Error& e) override {
+      return override_ ? override_->raise(e) : default_.raise(e);
+    }
+    ErrorHandler* override_ = nullptr;
+    DefaultHandler default_;
+  };
+
+  Dispatch dispatch_;
+  std::map<std::string, Routine> routines_;
+  std::vector<std::string> chain_;
+  std::string errorOutput_;
+};
+
+// The alert of the default error handler: a box in the middle of the
+// screen with the message lines and the choices; Left/Right and the first
+// letter choose, Enter takes the highlighted choice. Returns the index of
+// the choice taken. The screen is put back before it returns.
+int alertBox(Console& con, const std::vector<std::string>& lines,
+             const std::vector<std::string>& choices);
+
+}  // namespace pos
