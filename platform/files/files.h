@@ -1,0 +1,71 @@
+// Byte-level files, as routines reach them: open, read, seek, write and
+// close by handle, plus exists, copy and delete. Names are found without
+// regard to case (Env::resolve).
+//
+// Sharing: every open takes the same share-mode lock as the table engine
+// (byte 2,147,483,647): shared for a DenyNone open, exclusive for an
+// Exclusive one. So a DenyNone open succeeds while other stations have the
+// file open shared and fails (EACCES) while one holds it exclusively.
+// A read-only open always takes the shared form: the system grants exclusive
+// byte locks only to files open for writing.
+//
+// Errors: each call sets lastError() to 0 on success or an errno value.
+// Handles are small numbers >= 0; -1 means failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env/env.h"
+
+namespace pos::files {
+
+enum class Access { Read, Write, ReadWrite };
+enum class Share { DenyNone, Exclusive };
+enum class Whence { Begin, Current, End };
+
+class ByteFiles {
+ public:
+  explicit ByteFiles(Env& env);
+  ~ByteFiles();  // closes every handle still open
+  ByteFiles(const ByteFiles&) = delete;
+  ByteFiles& operator=(const ByteFiles&) = delete;
+
+  // Opens an existing file.
+  int open(const std::string& name, Access access, Share share);
+  // Creates a file, or empties an existing one (refused with EACCES while
+  // another station has it open), for reading and writing.
+  int create(const std::string& name, Share share = Share::DenyNone);
+  // Count of bytes read or written, -1 on error. A short read means the end.
+  long read(int h, void* buf, size_t n);
+  long write(int h, const void* buf, size_t n);
+  // The new position, -1 on error (bad handle, negative position).
+  int64_t seek(int h, int64_t off, Whence whence = Whence::Begin);
+  bool close(int h);
+
+  bool exists(const std::string& name);
+  // Copies `from` to `to` (created or emptied). The source is opened shared.
+  bool copy(const std::string& from, const std::string& to);
+  bool remove(const std::string& name);
+
+  int lastError() const { return err_; }
+
+ private:
+  struct Handle {
+    std::unique_ptr<File> file;
+    Access access = Access::Read;
+    uint64_t pos = 0;
+  };
+  Handle* get(int h);
+  int put(Handle h);
+  int openFile(const std::string& path, Access access, Share share, std::unique_ptr<File>& out);
+
+  Env& env_;
+  std::vector<std::unique_ptr<Handle>> handles_;
+  int err_ = 0;
+};
+
+}  // namespace pos::files

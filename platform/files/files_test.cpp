@@ -1,0 +1,122 @@
+// Byte-level files: handles, positions, share modes against the table
+// engine, copy and delete.
+#include "platform/files/files.h"
+
+#include <cerrno>
+
+#include "platform/table/table_test_util.h"
+
+namespace pos::files {
+namespace {
+
+using table::test::readFile;
+using table::test::writeFile;
+
+class FilesTest : public table::test::EngineFixture {
+ protected:
+  ByteFiles bf{env};
+};
+
+TEST_F(FilesTest, ReadSeekWriteClose) {
+  writeFile(p("Data.TXT"), "hello world");
+  EXPECT_TRUE(bf.exists(p("data.txt")));  // without regard to case
+  EXPECT_FALSE(bf.exists(p("none.txt")));
+  int h = bf.open(p("DATA.txt"), Access::ReadWrite, Share::DenyNone);
+  ASSERT_GE(h, 0);
+  char buf[16] = {};
+  EXPECT_EQ(bf.read(h, buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  EXPECT_EQ(bf.seek(h, 0), 0);
+  EXPECT_EQ(bf.write(h, "J", 1), 1);
+  EXPECT_EQ(bf.seek(h, -5, Whence::End), 6);
+  EXPECT_EQ(bf.read(h, buf, 16), 5);  // short at the end
+  EXPECT_EQ(bf.seek(h, 2, Whence::Current), 13);
+  EXPECT_EQ(bf.read(h, buf, 4), 0);
+  EXPECT_EQ(bf.seek(h, -20, Whence::Current), -1);
+  EXPECT_EQ(bf.lastError(), EINVAL);
+  EXPECT_TRUE(bf.close(h));
+  EXPECT_EQ(bf.lastError(), 0);
+  EXPECT_EQ(readFile(p("Data.TXT")), "Jello world");
+
+  EXPECT_FALSE(bf.close(h));
+  EXPECT_EQ(bf.lastError(), EBADF);
+  EXPECT_EQ(bf.read(77, buf, 1), -1);
+  EXPECT_EQ(bf.open(p("none.txt"), Access::Read, Share::DenyNone), -1);
+  EXPECT_EQ(bf.lastError(), ENOENT);
+
+  int r = bf.open(p("data.txt"), Access::Read, Share::DenyNone);
+  EXPECT_EQ(bf.write(r, "x", 1), -1);
+  EXPECT_EQ(bf.lastError(), EBADF);
+  bf.close(r);
+}
+
+TEST_F(FilesTest, ShareModes) {
+  writeFile(p("f.bin"), "abc");
+  int shared = bf.open(p("f.bin"), Access::ReadWrite, Share::DenyNone);
+  ASSERT_GE(shared, 0);
+  EXPECT_EQ(bf.open(p("f.bin"), Access::ReadWrite, Share::Exclusive), -1);
+  EXPECT_EQ(bf.lastError(), EACCES);
+  EXPECT_EQ(bf.create(p("F.BIN")), -1);  // not emptied under another open
+  EXPECT_EQ(readFile(p("f.bin")), "abc");
+  int second = bf.open(p("f.bin"), Access::Read, Share::DenyNone);
+  EXPECT_GE(second, 0);
+  bf.close(shared);
+  bf.close(second);
+  int ex = bf.open(p("f.bin"), Access::ReadWrite, Share::Exclusive);
+  ASSERT_GE(ex, 0);
+  EXPECT_EQ(bf.open(p("f.bin"), Access::Read, Share::DenyNone), -1);
+  bf.close(ex);
+  int c = bf.create(p("F.BIN"));
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(readFile(p("f.bin")), "");  // the existing file, emptied
+  bf.close(c);
+}
+
+// The marker routine's road: open sharing both ways, read the first byte,
+// write the locked marker; the engine then refuses the table.
+TEST_F(FilesTest, MarkerByteAgainstTheEngine) {
+  table::test::DbfBuilder b = table::test::itemTable();
+  b.add({"A"});
+  b.write(p("M.dbf"));
+  ASSERT_TRUE(engine.use(p("M"), std::nullopt, false));
+  int h = bf.open(p("M.dbf"), Access::ReadWrite, Share::DenyNone);
+  ASSERT_GE(h, 0);  // beside a shared open
+  unsigned char first = 0;
+  ASSERT_EQ(bf.read(h, &first, 1), 1);
+  EXPECT_EQ(first, 0x03);
+  bf.seek(h, 0);
+  EXPECT_EQ(bf.write(h, "\x1A", 1), 1);
+  bf.close(h);
+  engine.closeAll();
+  handler.script = {ErrorChoice::Default};
+  EXPECT_FALSE(engine.use(p("M")));
+  EXPECT_EQ(handler.last(), "Error DBFNTX/1012  Corruption detected: " + p("M.dbf"));
+}
+
+TEST_F(FilesTest, CopyAndRemove) {
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31);
+  writeFile(p("pers.dbf"), big);
+  EXPECT_TRUE(bf.copy(p("PERS.DBF"), p("copy.dbf")));
+  EXPECT_EQ(readFile(p("copy.dbf")), big);
+  writeFile(p("copy.dbf"), std::string(300000, 'x'));
+  EXPECT_TRUE(bf.copy(p("pers.dbf"), p("copy.dbf")));  // replaces a longer file
+  EXPECT_EQ(readFile(p("copy.dbf")), big);
+  EXPECT_FALSE(bf.copy(p("none.dbf"), p("x.dbf")));
+  EXPECT_EQ(bf.lastError(), ENOENT);
+  EXPECT_FALSE(bf.exists(p("x.dbf")));
+
+  // A source held exclusively elsewhere is not copied.
+  int ex = bf.open(p("pers.dbf"), Access::ReadWrite, Share::Exclusive);
+  EXPECT_FALSE(bf.copy(p("pers.dbf"), p("y.dbf")));
+  EXPECT_EQ(bf.lastError(), EACCES);
+  bf.close(ex);
+
+  EXPECT_TRUE(bf.remove(p("COPY.DBF")));
+  EXPECT_FALSE(bf.exists(p("copy.dbf")));
+  EXPECT_FALSE(bf.remove(p("copy.dbf")));
+  EXPECT_EQ(bf.lastError(), ENOENT);
+}
+
+}  // namespace
+}  // namespace pos::files

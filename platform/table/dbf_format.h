@@ -1,0 +1,78 @@
+// dBASE III table files at the byte level: the header and its field
+// descriptors, and the conversion of field bytes to values and back.
+// No I/O here; WorkArea (table.h) does the reading and writing.
+//
+// Layout (little-endian):
+//   0      marker: 0x03 plain table, 0x83 table with a memo file
+//   1..3   date of last update: year (year-1900 written, year mod 100 read
+//          too), month, day
+//   4..7   record count, deleted records included
+//   8..9   header length = file offset of record 1
+//   10..11 record length = 1 (deletion flag) + sum of field widths
+//   32...  32-byte field descriptors, ended by 0x0D (some writers add 0x00)
+// Record r starts at headerLen + (r-1)*recLen; byte 0 is ' ' or '*'.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace pos::table {
+
+struct FieldDesc {
+  std::string name;  // upper case as stored, at most 10 characters
+  char type = 'C';   // C N D L M
+  uint16_t width = 0;
+  uint8_t decimals = 0;  // N only
+  uint32_t offset = 0;   // from the start of the record (flag byte = 0)
+};
+
+struct DbfHeader {
+  uint8_t marker = 0x03;
+  int year = 0, month = 0, day = 0;  // full year
+  uint32_t recCount = 0;
+  uint16_t headerLen = 0;
+  uint16_t recLen = 0;
+  std::vector<FieldDesc> fields;
+};
+
+constexpr uint64_t kHeaderFixed = 32;
+constexpr uint8_t kEofByte = 0x1A;
+
+// Parses the header bytes `h` (at least the first 32; the whole header for
+// the descriptors) of a file of `fileSize` bytes. Returns "" when sound,
+// otherwise why the file is no table this engine can read.
+std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out);
+
+// The 32-byte fixed part of a header for `h` (marker, date, count, lengths).
+std::string encodeFixedHeader(const DbfHeader& h);
+
+// Reads the value of field `f` from a record buffer (`rec` points at the flag
+// byte). C and M give their bytes, N a number with the field's decimals
+// (all blanks: 0), D a date (blanks or an invalid date: the empty date),
+// L true for T t Y y.
+Value decodeField(const FieldDesc& f, const char* rec);
+
+// The number as an N field of `width` and `decimals` stores it:
+// right-aligned, rounded half away from zero, "*" in every position when it
+// does not fit.
+std::string formatNumber(double v, int width, int decimals);
+
+// Writes `v` into field `f` of `rec`. False (record unchanged) when the
+// value's type does not suit the field: C takes text (cut or blank-padded),
+// N a number, D a date, L a logical; M is never written.
+bool encodeField(const FieldDesc& f, const Value& v, char* rec);
+
+// Key bytes of a value for an index key of `keySize` bytes (and `decimals`
+// for numeric keys): text cut or blank-padded, a date as YYYYMMDD, a logical
+// as T or F, a number as numericKey(). Nil and arrays give blanks.
+void keyBytes(const Value& v, uint16_t keySize, uint16_t decimals, std::string& out);
+
+// The fixed-width text of a numeric key, transformed so that comparing the
+// bytes gives numeric order (see the definition for the transform).
+void numericKey(double v, int width, int decimals, std::string& out);
+
+}  // namespace pos::table

@@ -1,0 +1,293 @@
+// The table engine: dBASE III tables with NTX indexes in numbered work areas,
+// shared between stations (and between work areas of one program) through
+// byte-range locks.
+//
+// One TableEngine per program holds work areas 1..250; exactly one is
+// current. All failures go to the ErrorHandler given to the engine, with the
+// texts and codes below; where an error allows Retry the operation is tried
+// again, where it allows Default the operation is abandoned as described.
+//
+//   "Open error"            DBFNTX/1001  file + OS code   Retry, Default
+//   "Create error"          DBFNTX/1004  file (+ OS code) Retry, Default
+//   "Read error"            DBFNTX/1010  file + OS code   Retry, Default
+//   "Write error"           DBFNTX/1011  file + OS code   Retry, Default
+//   "Corruption detected"   DBFNTX/1012  file             Retry, Default
+//   "Data type error"       DBFNTX/1020  field name       -
+//   "Write not allowed"     DBFNTX/1025  file (read-only) -
+//   "Alias does not exist"  BASE/1002    the alias        Retry
+//   "Workarea not in use"   DBCMD/2001   the operation    -
+//   "Alias already in use"  DBCMD/2015   the alias        Default
+//   "Workarea not indexed"  DBCMD/2020   the operation    -
+//   "Argument error"        DBCMD/2021   the operation    -
+// When a handler returns from an error that allows neither choice, the
+// operation does nothing.
+//
+// Sharing (all locks are open-file-description locks, so two work areas of
+// one program behave like two stations):
+//  - every open of a table or index takes a lock on byte 2,147,483,647:
+//    shared for a shared open, exclusive for an exclusive one; a refused
+//    lock (or an open refused as access denied) is a sharing violation: the
+//    network-error flag is set and nothing is reported. A read-only open
+//    always takes the shared form (the system grants exclusive byte locks
+//    only to files open for writing), so it is refused while another station
+//    holds the table exclusively but does not itself exclude anyone;
+//  - record lock: byte 1,000,000,000 + recno; file lock: the 1,000,000,000
+//    bytes from 1,000,000,001; both tried once. Append lock: byte
+//    1,000,000,000, waited for. A table open exclusive takes no locks.
+//
+// Pending changes: put(), putRaw(), deleteRecord() and recall() change the
+// area's record buffer only. The record reaches the file (one write, and the
+// orders whose key changed are updated) when the area locks a record again,
+// moves, releases its locks, commits, flushes or closes.
+//
+// Crash safety: an append writes the record and the end byte first, then the
+// header's count and date; a changed record is one write. A process killed at
+// any instant leaves a table that opens with every completed write in place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env/env.h"
+#include "platform/expr/expr.h"
+#include "platform/ntx/ntx.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/value.h"
+#include "platform/table/dbf_format.h"
+
+namespace pos::table {
+
+class TableEngine;
+
+constexpr uint64_t kShareLockOffset = 2147483647ULL;
+constexpr uint64_t kLockBase = 1000000000ULL;
+constexpr int kMaxAreas = 250;
+
+// Appends `ext` (".dbf", ".ntx") to a name whose last component has none.
+std::string withExtension(std::string_view name, std::string_view ext);
+// The last component of a name without folder and extension ("MASTPOS").
+std::string baseName(std::string_view name);
+
+class WorkArea {
+ public:
+  WorkArea(TableEngine& engine, int number);
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const { return number_; }
+  bool used() const { return file_ != nullptr; }
+  const std::string& alias() const { return alias_; }  // upper case, "" when unused
+  const std::string& path() const { return path_; }    // the table file opened
+  bool exclusive() const { return exclusive_; }
+  bool readOnly() const { return readOnly_; }
+
+  // Movement. In the controlling order when there is one, else in record
+  // order; records for which the filter is false are passed over (goTo()
+  // excepted). Moving writes the pending change first and clears found().
+  void goTop();
+  void goBottom();
+  void skip(long n = 1);
+  void goTo(uint32_t recno);  // out of range: the end (phantom record)
+  // Searches the controlling order: a text is cut to the key size and
+  // compared over its own length (trailing blanks count), any other value
+  // is turned into a whole key. Finds the first entry in index order that
+  // begins with it; a failed seek leaves the area at its end.
+  bool seek(const Value& v);
+
+  // Position. At the end, recno() is lastRec() + 1 and the fields read as
+  // blanks. An unused area answers eof/bof true and zeros.
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+  uint32_t recno() const { return recno_; }
+  uint32_t lastRec();  // re-reads the header count of a shared table
+  bool deleted() const { return used() && buf_[0] == '*'; }
+
+  // Fields, numbered from 0.
+  int fieldCount() const { return static_cast<int>(hdr_.fields.size()); }
+  int fieldIndex(std::string_view name) const;  // -1 when none
+  const FieldDesc& field(int i) const { return hdr_.fields[static_cast<size_t>(i)]; }
+  const std::string& fieldName(int i) const { return field(i).name; }
+  char fieldType(int i) const { return field(i).type; }
+  int fieldWidth(int i) const { return field(i).width; }
+  int fieldDecimals(int i) const { return field(i).decimals; }
+  Value get(int i);
+  void put(int i, const Value& v);
+  // Hot-loop access: the field's bytes in the record buffer (valid until
+  // the area moves or re-reads), and a write of bytes into a field, cut or
+  // blank-padded to its width, whatever its type.
+  std::string_view raw(int i) const;
+  void putRaw(int i, std::string_view bytes);
+  // Reads and writes fields by name; an unknown name is an argument error.
+  Value get(std::string_view name);
+  void put(std::string_view name, const Value& v);
+
+  // Records and locks.
+  bool append();  // false (and the network-error flag) when no lock
+  void deleteRecord();
+  void recall();
+  bool rlock();
+  bool flock();
+  void unlock();
+  void commit();  // pending change written, table and indexes synced
+  uint32_t lockedRecord() const { return lockedRec_; }  // 0 when none
+  bool fileLocked() const { return fileLocked_; }
+
+  // Orders (index files). Names without extension get ".ntx".
+  void ordListClear();
+  bool ordListAdd(const std::string& file);
+  bool setOrder(int n);  // 0: record order; out of range: unchanged, false
+  int order() const { return ctrl_; }
+  int orderCount() const { return static_cast<int>(orders_.size()); }
+  const std::string& orderKey(int n) const;   // key expression text of order n
+  const std::string& orderPath(int n) const;  // file of order n
+  // Builds an index file of `keyText` over every record (deleted ones
+  // included), replacing a file of that name, and makes it the only and
+  // controlling order, at its first record.
+  bool createIndex(const std::string& file, const std::string& keyText);
+
+  // Filter: an expression that must be true for a record to be visited.
+  bool setFilter(const std::string& text);
+  void clearFilter();
+  const std::string& filterText() const;
+
+ private:
+  friend class TableEngine;
+  friend class AreaContext;
+  struct Order;
+  enum class OpenResult { Ok, Sharing, Failed };
+
+  OpenResult open(const std::string& shownName, const std::string& path, const std::string& alias,
+                  bool exclusive, bool readOnly, Error& err);
+  void close();
+  bool require(const char* operation);
+  bool writable(const char* operation);
+
+  // Record I/O.
+  uint64_t recordOffset(uint32_t r) const;
+  bool readRecord(uint32_t r, char* dst);
+  void loadRecord(uint32_t r);
+  void toPhantom();
+  void refreshCount();
+  void writePending();
+  void markDirty();
+  void releaseRecordLock();
+  bool passes();
+
+  // Orders.
+  enum class AddResult { Ok, Sharing, Failed };
+  AddResult openOrder(const std::string& shownName, const std::string& path, Error& err);
+  bool addOrderWithRetry(const std::string& file);
+  void keyOf(const Order& o, const char* rec, std::string& out);
+  Order* controlling();
+  bool checkIndex(Order& o);
+  void ensureCurrentEntry();
+  void loadEntry(const ntx::Entry& e);
+  void orderedTop();
+  void orderedBottom();
+  void orderedSkip(long n);
+  void naturalTop();
+  void naturalBottom();
+  void naturalSkip(long n);
+  bool collectKeys(const expr::Expression& key, int bareField, uint16_t& keySize,
+                   uint16_t& decimals, ntx::KeyBatch& batch, const std::string& shown);
+
+  void raise(Error e);
+  ErrorChoice raiseChoice(const Error& e);
+
+  TableEngine& eng_;
+  int number_;
+  std::string alias_;
+  std::string path_;
+  std::string shownName_;
+  std::unique_ptr<File> file_;
+  bool exclusive_ = false;
+  bool readOnly_ = false;
+  DbfHeader hdr_;
+
+  uint32_t lastRec_ = 0;
+  uint32_t recno_ = 0;
+  bool eof_ = true, bof_ = true, found_ = false;
+  std::string buf_;    // current record
+  std::string orig_;   // the record as read, while a change is pending
+  std::string blank_;  // a blank record
+  bool dirty_ = false;
+  bool changed_ = false;  // something written since the open
+
+  uint32_t lockedRec_ = 0;
+  bool fileLocked_ = false;
+
+  std::vector<std::unique_ptr<Order>> orders_;
+  int ctrl_ = 0;
+  ntx::Entry cur_;  // position in the controlling order
+  bool curValid_ = false;
+  ntx::Entry step_;  // scratch for navigation
+  std::string keyA_, keyB_;
+
+  std::unique_ptr<expr::Expression> filter_;
+};
+
+class TableEngine {
+ public:
+  TableEngine(Env& env, ErrorHandler& errors);
+  ~TableEngine();  // closes every area
+  TableEngine(const TableEngine&) = delete;
+  TableEngine& operator=(const TableEngine&) = delete;
+
+  Env& env() { return env_; }
+  ErrorHandler& errors() { return errors_; }
+
+  // Where key and filter expressions find names that are not fields of the
+  // area (variables, routines); may be null: then only fields resolve.
+  void setOuterContext(expr::Context* ctx) { outer_ = ctx; }
+  expr::Context* outerContext() const { return outer_; }
+
+  // The date written into a changed table's header (the system's local date
+  // unless set, for tests).
+  void setToday(std::function<Date()> today) { today_ = std::move(today); }
+  Date today() const;
+
+  // Work areas. select(0) selects the lowest unused area; a number outside
+  // 1..250 is refused (false). selectAlias() matches without regard to case
+  // and reports "Alias does not exist" (Retry looks again).
+  bool select(int n);
+  bool selectAlias(std::string_view alias);
+  int current() const { return current_; }
+  WorkArea& area() { return areaAt(current_); }
+  WorkArea& areaAt(int n);  // n in 1..250
+  WorkArea* findAlias(std::string_view alias);
+
+  // Opens a table in the current area, closing what the area held. A name
+  // without extension gets ".dbf" and is found without regard to case.
+  // Alias: the file's base name unless given. Exclusive: the default
+  // setting unless given. Clears the network-error flag; sets it when the
+  // open is refused as in use. True when the table is open.
+  bool use(const std::string& file, std::optional<std::string> alias = std::nullopt,
+           std::optional<bool> exclusive = std::nullopt, bool readOnly = false);
+  void closeArea();
+  void closeAll();  // area 1 current afterwards
+  void flushAll();  // every pending change written, files synced
+
+  bool netErr() const { return netErr_; }
+  void setNetErr(bool v) { netErr_ = v; }
+  bool exclusiveDefault() const { return exclusiveDefault_; }
+  void setExclusiveDefault(bool v) { exclusiveDefault_ = v; }
+
+ private:
+  Env& env_;
+  ErrorHandler& errors_;
+  expr::Context* outer_ = nullptr;
+  std::function<Date()> today_;
+  std::vector<std::unique_ptr<WorkArea>> areas_;
+  int current_ = 1;
+  bool netErr_ = false;
+  bool exclusiveDefault_ = true;
+};
+
+}  // namespace pos::table
