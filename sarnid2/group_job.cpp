@@ -1,0 +1,38 @@
+#include "sarnid2/group_job.h"
+
+#include "sarnid2/group_codes.h"
+#include "sarnid2/job_frame.h"
+
+namespace pos::sarnid2 {
+
+void groupPass(Runtime& rt) {
+  rt.db.select(1);
+  auto& items = rt.db.area();
+  items.goTop();
+  const int group = jobs::fieldOf(rt, "M_GROUP");
+  const int vend = jobs::fieldOf(rt, "M_VEND");
+  while (!items.eof()) {
+    rt.con.pollBreak();
+    rt.db.select(1);
+    const bool listed = group >= 0 && matchesGroupCode(items.raw(group));
+    jobs::lockedWrite(rt, vend, listed ? kListedGroupCategory : kOtherGroupCategory);
+    items.unlock();
+    rt.db.select(1);
+    items.skip(1);
+  }
+}
+
+void groupJob(Runtime& rt) {
+  jobs::start(rt);
+  if (!jobs::openWithOrder(rt, 1, "MASTPOS", "MASTPOS1", jobs::kMasterInUse)) return;
+  if (!jobs::openWithOrder(rt, 3, "GROUP", "GROUP", jobs::kMasterInUse)) return;
+  jobs::keyWait(rt);
+  rt.db.select(1);
+  rt.db.area().goTop();
+  rt.db.select(1);
+  rt.db.area().goTop();
+  groupPass(rt);
+  jobs::finish(rt, kFinalText);
+}
+
+}  // namespace pos::sarnid2

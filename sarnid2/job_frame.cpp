@@ -1,0 +1,71 @@
+#include "sarnid2/job_frame.h"
+
+#include "screen/window.h"
+#include "tables/access.h"
+
+namespace pos::jobs {
+
+void registerLibrary(Runtime& rt) {
+  screen::registerWindowRoutines(rt);
+  tables::registerAccessRoutines(rt);
+}
+
+void start(Runtime& rt) {
+  rt.db.setExclusiveDefault(false);
+  rt.con.clearScreen();
+  rt.vars.makePrivate("GETLIST", Value::array());
+  rt.db.closeAll();
+  rt.vars.makePrivate("NO_LYR", Value(0));
+  rt.db.closeAll();
+}
+
+void failurePath(Runtime& rt, std::string_view text) {
+  rt.db.closeAll();
+  screen::mess(rt, text);
+}
+
+bool openWithOrder(Runtime& rt, int area, std::string_view table, std::string_view order,
+                   std::string_view failText) {
+  rt.db.select(area);
+  if (!tables::netUse(rt, std::string(table), false, 5)) {
+    failurePath(rt, failText);
+    return false;
+  }
+  auto& a = rt.db.area();
+  a.ordListClear();
+  a.ordListAdd(std::string(order));
+  return true;
+}
+
+void keyWait(Runtime& rt) { rt.con.waitPrompt(); }
+
+void finish(Runtime& rt, std::string_view finalText) {
+  rt.db.flushAll();
+  rt.con.say(10, 10, finalText);
+  rt.con.setConsole(false);
+  rt.con.waitPrompt();
+  rt.con.setConsole(true);
+}
+
+int fieldOf(Runtime& rt, std::string_view name) {
+  for (;;) {
+    int i = rt.db.area().fieldIndex(name);
+    if (i >= 0) return i;
+    Error e;
+    e.subsystem = "BASE";
+    e.genCode = EG_NOVAR;
+    e.subCode = 1003;
+    e.description = "Variable does not exist";
+    e.operation = upper(name);
+    e.canRetry = true;
+    e.canDefault = true;
+    if (rt.errors().raise(e) == ErrorChoice::Default) return -1;
+  }
+}
+
+void lockedWrite(Runtime& rt, int field, std::string_view code) {
+  tables::recLock(rt, 0);
+  if (field >= 0) rt.db.area().putRaw(field, code);
+}
+
+}  // namespace pos::jobs
