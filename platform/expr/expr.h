@@ -100,13 +100,15 @@ std::string dtoc(Date d, std::string_view format = "mm/dd/yy");
 Date ctod(std::string_view text, std::string_view format = "mm/dd/yy");
 
 // TRANSFORM(): a value through a picture. Functions after "@" up to a
-// blank: "!" capitals, "E" exchanges "," and "." in a number, "Z" blanks a
-// zero, "B" left-aligns a number. Number templates: every "9" or "#" is a
-// digit position, "." the decimal point, "," shows when a digit stands
+// blank: "!" capitals, "E" exchanges "," and "." in a number (and writes a
+// date day first), "Z" blanks a zero, "B" left-aligns a number, "R" inserts
+// a text template's other characters. Number templates: every "9" or "#"
+// is a digit position, "." the decimal point, "," shows when a digit stands
 // before it and otherwise repeats the character before it, other
 // characters are copied; a number too wide fills the digit positions with
 // "*". Text templates: "!" an upper-cased character, A N X 9 # L Y a
-// character as it is, other characters inserted.
+// character as it is, other characters take a character's place (inserted
+// with "@R"); the result is as long as the template.
 std::string transform(const Value& v, std::string_view picture,
                       std::string_view dateFormat = "mm/dd/yy");
 

@@ -154,6 +154,9 @@ TEST(ExprEval, Table) {
       {".T. .OR. .F. .AND. .F.", Value(true)},
       {"(.T. .OR. .F.) .AND. .F.", Value(false)},
       {"1 < 2 = .T.", Value(true)},
+      {".T. = !.F.", Value(true)},
+      {".F. = !1 = 2", Value(false)},
+      {".T. .AND. !.F. .AND. .T.", Value(true)},
       // decimals of arithmetic
       {"1.5 + 1.25", N(2.75, 2)},
       {"1.5 * 1.25", N(1.875, 3)},
@@ -267,7 +270,12 @@ TEST(ExprEval, StringFunctionsAndAbbreviations) {
       {"TRANSFORM(1234.5, '@E 9,999.99')", Value("1.234,50")},
       {"TRANSFORM(0.125, '99.99')", Value(" 0.13")},
       {"TRANSFORM(7, 'Rp 999')", Value("Rp   7")},
-      {"TRANSFORM('abcdef', '!!-XX')", Value("AB-cd")},
+      {"TRANSFORM('abcdef', '!!-XX')", Value("AB-de")},
+      {"TRANSFORM('abcdef', '@R !!-XX')", Value("AB-cd")},
+      {"TRANSFORM('ab', '@R XXX-X')", Value("ab - ")},
+      {"TRANSFORM(m_date, '@E')", Value("28/02/24")},
+      {"TRANSFORM(m_date, '')", Value("02/28/24")},
+      {"TRANSFORM(.T., 'Y')", Value("Y")},
       {"TRANSFORM(m_sell, '')", Value("     12500.00")},
   });
 }
@@ -378,11 +386,11 @@ TEST(ExprCompile, DeepNestingIsASyntaxErrorNotACrash) {
   EXPECT_FALSE(Expression::compile(nested(100000, "!", "")));
 
   std::string chain = "1";
-  for (int i = 0; i < 500; ++i) chain += "+1";
+  for (int i = 0; i < Expression::kMaxHeight - 2; ++i) chain += "+1";
   auto e = Expression::compile(chain);
   ASSERT_TRUE(e);
   FakeContext ctx;
-  EXPECT_TRUE(e->eval(ctx) == Value(501));
+  EXPECT_TRUE(e->eval(ctx) == Value(Expression::kMaxHeight - 1));
   for (int i = 0; i < 200000; ++i) chain += "+1";
   EXPECT_FALSE(Expression::compile(chain));
 }
@@ -506,42 +514,77 @@ TEST(ExprFormat, StrOfEveryType) {
   EXPECT_DOUBLE_EQ(n.value, 12.34);
 }
 
-// Random texts, made of random bytes or of pieces of the language, must
-// compile or be refused, and evaluate, without crashing or hanging.
-TEST(ExprRobustness, RandomInput) {
-  std::mt19937 rng(12345);
-  const char* pieces[] = {
-      "(",      ")",      ",",     "+",      "-",     "*",       "/",      "%",      "**",
-      "=",      "==",     "<>",    "#",      "<",     ">=",      "$",      ".AND.",  ".OR.",
-      ".NOT.",  "!",      ".T.",   "NIL",    "1",     "0",       "2.50",   "-1",     "'ab '",
-      "''",     "m_sku",  "m_sell", "m_date", "qty",  "emptyd",  "nosuch", "M->",    "FIELD->",
-      "group->", "SUBSTR(", "STR(", "VAL(",  "DTOC(", "CTOD(",   "IIF(",   "PADC(",  "REPL(",
-      "TRANSFORM(", "STRZERO(", "ROUND(", "CHR(", "AT(",   "SEEKSTKT(", "SPACE(", "MAX(", "'@E 9,9.9'",
-      "1000000000000000000000000000000000000000",  "99999999999999999999", " ",
-  };
-  const size_t nPieces = sizeof pieces / sizeof pieces[0];
-  int compiled = 0;
-  for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    const int len = static_cast<int>(rng() % 24);
-    if (round % 2 == 0) {
-      for (int i = 0; i < len; ++i) text += static_cast<char>(rng() % 256);
-    } else {
-      for (int i = 0; i < len; ++i) text += pieces[rng() % nPieces];
+// Random texts must compile or be refused, and evaluate, without crashing
+// or hanging: random bytes, and random well-formed expressions that mix
+// every operator and built-in with values of every type.
+class RandomExpressions {
+ public:
+  explicit RandomExpressions(unsigned seed) : rng_(seed) {}
+
+  std::string bytes() {
+    std::string s;
+    const size_t len = rng_() % 32;
+    for (size_t i = 0; i < len; ++i) s += static_cast<char>(rng_() % 256);
+    return s;
+  }
+
+  std::string expression(int depth) {
+    static const char* atoms[] = {
+        ".T.", "NIL", "0", "2.50", "-1", "65535", "1000000000", "99999999999999999999999999999",
+        "0.000000001", "'ab '", "''", "'@E 9,9.9'", "'@R !!-9'", "'12/31/1999'", "'9,999.99'",
+        "m_sku", "m_sell", "m_date", "emptyd", "qty", "flag", "nosuch", "M->nama", "FIELD->m_nama",
+        "group->g_nama", "x->y",
+    };
+    static const char* ops[] = {"+", "-", "*", "/", "%", "**", "=", "==", "<>", "#",
+                                "!=", "<", "<=", ">", ">=", "$", ".AND.", ".OR."};
+    static const char* fns[] = {
+        "SUBSTR", "LEFT", "RIGHT", "UPPER", "LOWER", "TRIM", "LTRIM", "ALLTRIM", "STR", "VAL",
+        "DTOS", "DTOC", "CTOD", "LEN", "IIF", "SPACE", "REPLICATE", "PADR", "PADL", "PADC",
+        "ABS", "INT", "ROUND", "MAX", "MIN", "EMPTY", "AT", "RAT", "CHR", "ASC", "TRANSFORM",
+        "STRZERO", "DAY", "MONTH", "YEAR", "SEEKSTKT", "NOFUNC",
+    };
+    switch (depth <= 0 ? 0 : rng_() % 6) {
+      case 0: return pick(atoms);
+      case 1: return expression(depth - 1) + pick(ops) + expression(depth - 1);
+      case 2: return std::string(rng_() % 2 ? "-" : "!") + expression(depth - 1);
+      case 3: return "(" + expression(depth - 1) + ")";
+      default: {
+        std::string s = std::string(pick(fns)) + "(";
+        const unsigned n = rng_() % 4;
+        for (unsigned i = 0; i < n; ++i) {
+          if (i) s += ",";
+          if (rng_() % 8) s += expression(depth - 1);  // sometimes left out
+        }
+        return s + ")";
+      }
     }
+  }
+
+  unsigned next() { return static_cast<unsigned>(rng_()); }
+
+ private:
+  template <size_t N>
+  const char* pick(const char* (&a)[N]) { return a[rng_() % N]; }
+  std::mt19937 rng_;
+};
+
+TEST(ExprRobustness, RandomInput) {
+  RandomExpressions gen(12345);
+  for (int round = 0; round < 20000; ++round) {
+    const bool wellFormed = round % 2 == 1;
+    const std::string text = wellFormed ? gen.expression(static_cast<int>(gen.next() % 6)) : gen.bytes();
     Error err;
     auto e = Expression::compile(text, &err);
     if (!e) {
+      EXPECT_FALSE(wellFormed) << text;
       EXPECT_EQ(err.subCode, 1449);
       continue;
     }
-    ++compiled;
     FakeContext ctx;
-    Value v = e->eval(ctx);
-    (void)str(v, 12, 3);
+    const Value v = e->eval(ctx);
+    (void)str(v, static_cast<int>(gen.next() % 30) - 5, static_cast<int>(gen.next() % 8) - 2);
     (void)transform(v, "@E 9,999.99");
   }
-  EXPECT_GT(compiled, 100);
 }
 
 }  // namespace

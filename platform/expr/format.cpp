@@ -103,7 +103,9 @@ std::string numberPicture(const Number& n, std::string_view tmpl) {
   return out;
 }
 
-std::string textPicture(const std::string& s, std::string_view tmpl) {
+// Other characters of the template take the place of a character of the
+// text, or, with `insert` ("@R"), are put in between.
+std::string textPicture(const std::string& s, std::string_view tmpl, bool insert) {
   std::string out;
   out.reserve(tmpl.size());
   size_t i = 0;
@@ -123,7 +125,10 @@ std::string textPicture(const std::string& s, std::string_view tmpl) {
         out += c;
         break;
       }
-      default: out += t; break;
+      default:
+        out += t;
+        if (!insert) ++i;
+        break;
     }
   }
   return out;
@@ -288,7 +293,7 @@ std::string transform(const Value& v, std::string_view picture, std::string_view
   };
   switch (v.type()) {
     case Type::Text: {
-      std::string out = tmpl.empty() ? v.text() : textPicture(v.text(), tmpl);
+      std::string out = tmpl.empty() ? v.text() : textPicture(v.text(), tmpl, has('R'));
       if (has('!')) out = upper(out);
       return out;
     }
@@ -303,7 +308,14 @@ std::string transform(const Value& v, std::string_view picture, std::string_view
       if (has('E')) swapCommaPoint(out);
       return out;
     }
-    case Type::Date: return dtoc(v.date(), dateFormat);
+    case Type::Date: {
+      // "@E": day first, keeping the year's length of the format in force.
+      if (has('E')) {
+        const bool longYear = upper(dateFormat).find("YYYY") != std::string::npos;
+        return dtoc(v.date(), longYear ? "dd/mm/yyyy" : "dd/mm/yy");
+      }
+      return dtoc(v.date(), dateFormat);
+    }
     case Type::Logical: {
       const bool yesNo = !tmpl.empty() && (tmpl[0] == 'Y' || tmpl[0] == 'y');
       return v.logical() ? (yesNo ? "Y" : "T") : (yesNo ? "N" : "F");

@@ -378,6 +378,9 @@ class Parser {
         return inner;
       }
       case Tok::Ident: return parseName();
+      // .NOT. as an operand ("a = !b") takes the comparison that follows
+      // it: "a = !b = c" is a = !(b = c).
+      case Tok::Not: return parseNot();
       default: return nullptr;
     }
   }
