@@ -182,13 +182,15 @@ class Evaluator {
       case Op::Gt:
       case Op::Le:
       case Op::Ge: {
-        Value l = run(*n.kids[0]);
-        Value r = run(*n.kids[1]);
+        Value lt, rt;
+        const Value& l = operand(*n.kids[0], lt);
+        const Value& r = operand(*n.kids[1], rt);
         return compare(n.op, l, r);
       }
       case Op::Contains: {
-        Value l = run(*n.kids[0]);
-        Value r = run(*n.kids[1]);
+        Value lt, rt;
+        const Value& l = operand(*n.kids[0], lt);
+        const Value& r = operand(*n.kids[1], rt);
         if (!l.isText() || !r.isText()) return opError(n.op);
         // An empty text is not taken as found, as AT() gives 0 for it.
         return Value(!l.text().empty() && r.text().find(l.text()) != std::string::npos);
@@ -200,6 +202,14 @@ class Evaluator {
   }
 
  private:
+  // An operand that is only read: a literal is used in place, without a
+  // copy; anything else is evaluated into `tmp`.
+  const Value& operand(const Node& n, Value& tmp) {
+    if (n.op == Op::Literal) return n.lit;
+    tmp = run(n);
+    return tmp;
+  }
+
   // --- errors -------------------------------------------------------------
 
   ErrorChoice raise(int genCode, int subCode, const char* description, std::string operation,

@@ -18,6 +18,8 @@
 
 namespace pos::expr {
 
+// What an expression reads and calls. Names and aliases reach the context
+// in upper case.
 class Context {
  public:
   virtual ~Context() = default;
@@ -56,7 +58,16 @@ class Expression {
 
   // Evaluates. Errors go to ctx.errors(); when the handler answers Default
   // the failing operation yields its default (0 for a division by zero,
-  // nil otherwise).
+  // nil otherwise). All are subsystem "BASE" and allow Default:
+  //  - EG_NOVAR 1003 "Variable does not exist" (a name, M->, FIELD-> or
+  //    ALIAS->FIELD not found; operation = the name), also allows Retry,
+  //    which reads the name again;
+  //  - EG_ARG "Argument error", operation = the operator or the function
+  //    (wrong type or count; e.g. 1081 for "+", 1110 for SUBSTR);
+  //  - EG_ZERODIV 1340 "Zero divisor" ("/"; 1341 for "%");
+  //  - EG_NOFUNC 1001 "Undefined function" (no built-in and no routine);
+  //  - EG_ARG 1209 "String overflow" (a text beyond 65535 bytes).
+  // A handler that throws (ProgramEnd, PosError) unwinds through eval().
   Value eval(Context& ctx) const;
 
   const std::string& text() const { return text_; }
