@@ -1,0 +1,170 @@
+#include "sarnid/name_job.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/ntx/ntx.h"
+#include "sarnid/rules.h"
+#include "sarnid2/job_test_util.h"
+
+namespace pos::sarnid {
+namespace {
+
+using jobs::testing::Item;
+using jobs::testing::Shop;
+using jobs::testing::Widths;
+
+TEST(NameJob, CodesFromGroupNamesCategoryTableAndRules) {
+  Shop s;
+  struct Case {
+    Item item;
+    std::string expected;
+    const char* why;
+  } cases[] = {
+      {{"", "KURSI", "G000", "JUNK", "1111111111111"}, "9999", "nothing holds"},
+      {{"", "KURSI", "G001", "JUNK", "1111111111112"}, "9006", "group name BAJU"},
+      {{"", "KURSI", "G002", "JUNK", "1111111111113"}, "9999", "group name baju: case counts"},
+      {{"", "KURSI", "G009", "JUNK", "1111111111114"}, "9999", "group not found"},
+      {{"", "KURSI", "G000", "JUNK", "2222222222222"}, "AB  ", "category table, padded"},
+      {{"", "KURSI", "G000", "JUNK", "3333333333333"}, "    ", "category table, blank KODE"},
+      {{"", "BONEKA BERUANG", "G001", "JUNK", "2222222222222"}, "9007", "rule over table"},
+      {{"", "BONEKA BERUANG", "G000", "JUNK", "1234567800000"}, "9006", "barcode rule after 1"},
+      {{"", "MAMAMIA", "G000", "JUNK", "1234567800000"}, "9002", "rule 46 after 42"},
+      {{"", "SHAMPOO BAYI", "G000", "JUNK", "1"}, "9001", "overlapping literals"},
+      {{"", "JAMBU X", "G000", "JUNK", "1"}, "9015", "JAMBU with its blank"},
+      {{"", "JAMBUX", "G001", "JUNK", "1"}, "9006", "JAMBU without: pass-1 code"},
+      {{"", "shampoo", "G000", "JUNK", "1"}, "9999", "lower case name"},
+      {{"", "KURSI", "G001", "JUNK", "4444444444444", true}, "12  ", "deleted item rewritten"},
+      {{"", "KURSI", "G000", "JUNK", "5555555555555"}, "LO  ", "duplicates: lowest record, KODE cut to its width"},
+  };
+  std::vector<Item> items;
+  int n = 0;
+  for (auto& c : cases) {
+    c.item.sku = "K" + std::to_string(900 - n++);  // index order is the reverse
+    items.push_back(c.item);
+  }
+  s.items(items);
+  s.groups({{"G000", "MEJA"}, {"G001", "BAJU ANAK"}, {"G002", "baju anak"}});
+  s.categories({{"2222222222222", "AB"},
+                {"3333333333333", ""},
+                {"4444444444444", "1234"},
+                {"5555555555555", "LOW"},
+                {"5555555555555", "HIGH"}},
+               13, 2);
+  // An old B on another key is replaced.
+  {
+    ntx::KeyBatch k;
+    k.keySize = 2;
+    k.add("ZZ", 1);
+    ASSERT_TRUE(ntx::NtxIndex::build(s.rig.env, s.rig.dir.file("B.ntx"), "KODE", 0, false, k).ok());
+  }
+  EXPECT_EQ(s.run(nameJob), 0) << s.errors;
+  auto codes = s.codes();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(codes[i], cases[i].expected) << cases[i].why;
+  EXPECT_EQ(s.row(10).substr(10, kFinalText.size()), kFinalText);
+  EXPECT_EQ(s.row(1).substr(0, 29), "Press any key to continue...x");
+
+  std::vector<ntx::Entry> entries;
+  EXPECT_EQ(ntx::checkTree(s.rig.env, s.rig.dir.file("B.ntx"), &entries), "");
+  EXPECT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].key, "2222222222222");
+
+  // Running it again gives the same codes.
+  EXPECT_EQ(s.run(nameJob), 0);
+  EXPECT_EQ(s.codes(), codes);
+}
+
+TEST(NameJob, BarcodeSeekForEveryRelationOfWidths) {
+  struct Case {
+    int urt, barcode;
+    std::string itemUrt;
+    std::vector<std::string> table;  // BARCODE values, KODE "K1", "K2", ...
+    std::string expected;
+  } cases[] = {
+      // Equal widths: the whole text, trailing blanks included.
+      {13, 13, "123", {"1234", "123"}, "K2  "},
+      {13, 13, "", {"9", ""}, "K2  "},
+      {13, 13, "", {"9"}, "9999"},
+      // A narrower barcode field: the first key that begins with it.
+      {4, 13, "1234", {"1239", "12345", "12340"}, "K3  "},
+      {4, 13, "12", {"1234", "12  x"}, "K2  "},
+      // A wider one: only the first characters, as many as BARCODE has.
+      {15, 6, "123456789", {"123457", "123456"}, "K2  "},
+      {15, 6, "12345", {"12345"}, "K1  "},
+  };
+  for (const auto& c : cases) {
+    Shop s;
+    Widths w;
+    w.urt = c.urt;
+    s.items({{"1", "KURSI", "G000", "JUNK", c.itemUrt}}, w);
+    s.groups({});
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (size_t i = 0; i < c.table.size(); ++i) rows.push_back({c.table[i], "K" + std::to_string(i + 1)});
+    s.categories(rows, c.barcode, 4);
+    EXPECT_EQ(s.run(nameJob), 0) << s.errors;
+    EXPECT_EQ(s.codes()[0], c.expected) << c.urt << "/" << c.barcode << " " << c.itemUrt;
+  }
+}
+
+TEST(NameJob, ACategoryTableInUseEndsWithItsMessageBeforeGroupOpens) {
+  Shop s;
+  s.items({{"1", "BONEKA", "G000", "JUNK", ""}});
+  s.groups({});
+  s.categories({});
+  ThrowingErrorHandler h;
+  table::TableEngine other(s.rig.env, h);
+  ASSERT_TRUE(other.use("SARNID", std::nullopt, true));
+  s.rig.term.pushKeyAt(6000, 13);
+  EXPECT_EQ(s.run(nameJob, {}), 0);
+  const Screen& shown = s.rig.term.shown();
+  std::string row22;
+  for (int c = 0; c < 80; ++c) row22 += static_cast<char>(shown.at(22, c).ch);
+  EXPECT_NE(row22.find(std::string(kCategoryInUse)), std::string::npos);
+  other.closeAll();
+  EXPECT_EQ(s.codes(), std::vector<std::string>{"JUNK"});
+  EXPECT_FALSE(s.rig.env.exists(s.rig.dir.file("B.ntx")));
+}
+
+TEST(NameJob, ACancelInPassTwoLeavesUnvisitedItemsWithTheirPassOneCodes) {
+  Shop s;
+  // Index order: A1, A2, A3 (record order reversed).
+  s.items({{"A3", "MAMAMIA", "G001", "JUNK", ""},
+           {"A2", "MAMAMIA", "G000", "JUNK", ""},
+           {"A1", "MAMAMIA", "G001", "JUNK", ""}});
+  s.groups({{"G000", "MEJA"}, {"G001", "BAJU"}});
+  s.categories({});
+  s.rig.rt.reset();
+  s.rig.term.pushKey('x');
+  ThrowingErrorHandler h;
+  table::TableEngine other(s.rig.env, h);
+  other.setExclusiveDefault(false);
+  int code = runMain(
+      s.rig.env, s.rig.con, jobs::registerLibrary,
+      [&](Runtime& rt) {
+        // The job's own steps, with another station taking item A2's lock
+        // between the passes; Alt+C comes while pass 2 waits for it.
+        jobs::start(rt);
+        ASSERT_TRUE(jobs::openWithOrder(rt, 1, "MASTPOS", "MASTPOS1", jobs::kMasterInUse));
+        rt.db.select(2);
+        ASSERT_TRUE(rt.call("NET_USE", {Value("SARNID"), Value(false), Value(5)}).logical());
+        rt.db.area().createIndex("B", "BARCODE");
+        ASSERT_TRUE(jobs::openWithOrder(rt, 3, "GROUP", "GROUP", jobs::kMasterInUse));
+        jobs::keyWait(rt);
+        groupNamePass(rt);
+        ASSERT_TRUE(other.use("MASTPOS"));
+        other.area().goTo(2);
+        ASSERT_TRUE(other.area().rlock());
+        s.rig.term.pushKeyAt(s.rig.clock.nowMs() + 2000, 302);
+        rulePass(rt);
+      },
+      &s.errors);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s.errors, "Cancelled at: REC_LOCK\nCalled from MAIN\n");
+  other.closeAll();
+  // A1 (record 3) got its rule code; A2 and A3 keep their pass-1 codes.
+  EXPECT_EQ(s.codes(), (std::vector<std::string>{"9006", "9999", "9002"}));
+}
+
+}  // namespace
+}  // namespace pos::sarnid
