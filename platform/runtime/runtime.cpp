@@ -88,6 +88,23 @@ bool Runtime::readAliasField(std::string_view alias, std::string_view field, Val
   return true;
 }
 
+bool Runtime::readVariable(std::string_view name, Value& out) {
+  if (Value* v = vars.find(name)) {
+    out = *v;
+    return true;
+  }
+  return false;
+}
+
+bool Runtime::readField(std::string_view name, Value& out) {
+  auto& a = db.area();
+  if (!a.used()) return false;
+  int i = a.fieldIndex(name);
+  if (i < 0) return false;
+  out = a.get(i);
+  return true;
+}
+
 bool Runtime::callRoutine(std::string_view name, Args& args, Value& out) {
   auto it = routines_.find(upper(name));
   if (it == routines_.end()) return false;

@@ -33,6 +33,7 @@
 #include "platform/console/console.h"
 #include "platform/env/env.h"
 #include "platform/expr/expr.h"
+#include "platform/files/files.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/value.h"
 #include "platform/runtime/variables.h"
@@ -53,6 +54,7 @@ class Runtime : public expr::Context {
   Env& env;
   Console& con;
   table::TableEngine db;
+  files::ByteFiles files{env};
   Variables vars;
 
   // --- routines by name ---------------------------------------------------
@@ -105,6 +107,8 @@ class Runtime : public expr::Context {
   bool readName(std::string_view name, Value& out) override;
   bool readAliasField(std::string_view alias, std::string_view field, Value& out) override;
   bool callRoutine(std::string_view name, Args& args, Value& out) override;
+  bool readVariable(std::string_view name, Value& out) override;
+  bool readField(std::string_view name, Value& out) override;
 
  private:
   class DefaultHandler : public ErrorHandler {
