@@ -85,10 +85,8 @@ void nameJob(Runtime& rt) {
   categories.ordListAdd("B");
   if (!jobs::openWithOrder(rt, 3, "GROUP", "GROUP", jobs::kMasterInUse)) return;
   jobs::keyWait(rt);
-  rt.db.select(1);
-  rt.db.area().goTop();
-  rt.db.select(1);
-  rt.db.area().goTop();
+  jobs::toFirstItem(rt);
+  jobs::toFirstItem(rt);
   groupNamePass(rt);
   rulePass(rt);
   jobs::finish(rt, kFinalText);

@@ -27,10 +27,8 @@ void groupJob(Runtime& rt) {
   if (!jobs::openWithOrder(rt, 1, "MASTPOS", "MASTPOS1", jobs::kMasterInUse)) return;
   if (!jobs::openWithOrder(rt, 3, "GROUP", "GROUP", jobs::kMasterInUse)) return;
   jobs::keyWait(rt);
-  rt.db.select(1);
-  rt.db.area().goTop();
-  rt.db.select(1);
-  rt.db.area().goTop();
+  jobs::toFirstItem(rt);
+  jobs::toFirstItem(rt);
   groupPass(rt);
   jobs::finish(rt, kFinalText);
 }

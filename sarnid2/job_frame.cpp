@@ -39,6 +39,11 @@ bool openWithOrder(Runtime& rt, int area, std::string_view table, std::string_vi
 
 void keyWait(Runtime& rt) { rt.con.waitPrompt(); }
 
+void toFirstItem(Runtime& rt) {
+  rt.db.select(1);
+  rt.db.area().goTop();
+}
+
 void finish(Runtime& rt, std::string_view finalText) {
   rt.db.flushAll();
   rt.con.say(10, 10, finalText);
@@ -51,15 +56,7 @@ int fieldOf(Runtime& rt, std::string_view name) {
   for (;;) {
     int i = rt.db.area().fieldIndex(name);
     if (i >= 0) return i;
-    Error e;
-    e.subsystem = "BASE";
-    e.genCode = EG_NOVAR;
-    e.subCode = 1003;
-    e.description = "Variable does not exist";
-    e.operation = upper(name);
-    e.canRetry = true;
-    e.canDefault = true;
-    if (rt.errors().raise(e) == ErrorChoice::Default) return -1;
+    if (rt.errors().raise(noVariableError(std::string(name))) == ErrorChoice::Default) return -1;
   }
 }
 

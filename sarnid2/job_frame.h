@@ -33,6 +33,10 @@ void failurePath(Runtime& rt, std::string_view text);
 // Step 4: the wait behind "Press any key to continue...".
 void keyWait(Runtime& rt);
 
+// Selects work area 1 and goes to its first item (the start of every pass;
+// before the first pass both jobs do it twice in a row).
+void toFirstItem(Runtime& rt);
+
 // Steps 6 to 8: flush, final text at row 10, column 10, last key wait with
 // console output off.
 void finish(Runtime& rt, std::string_view finalText);

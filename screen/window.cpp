@@ -9,14 +9,7 @@ namespace {
 double numArg(Runtime& rt, Args& a, size_t i, const char* routine) {
   for (;;) {
     if (i < a.size() && a[i].isNumber()) return a[i].n();
-    Error e;
-    e.subsystem = "BASE";
-    e.genCode = EG_ARG;
-    e.subCode = 1085;
-    e.description = "Argument error";
-    e.operation = routine;
-    e.canDefault = true;
-    if (rt.errors().raise(e) == ErrorChoice::Default) return 0;
+    if (rt.errors().raise(argumentError(routine, 1085)) == ErrorChoice::Default) return 0;
   }
 }
 
@@ -73,14 +66,7 @@ Value SAYSPREAD(Runtime& rt, Args& args) {
   if (!args.empty() && args[0].isText()) {
     text = args[0].text();
   } else {
-    Error e;
-    e.subsystem = "BASE";
-    e.genCode = EG_ARG;
-    e.subCode = 1111;
-    e.description = "Argument error";
-    e.operation = "LEN";
-    e.canDefault = true;
-    rt.errors().raise(e);
+    rt.errors().raise(argumentError("LEN", 1111));
     return Value();
   }
   rt.con.setCursorShape(0);

@@ -22,16 +22,6 @@ bool retryTwiceThenWait(Runtime& rt, double count, Try attempt) {
   return false;
 }
 
-Error argumentError(const char* routine) {
-  Error e;
-  e.subsystem = "BASE";
-  e.genCode = EG_ARG;
-  e.subCode = 1003;
-  e.description = "Argument error";
-  e.operation = routine;
-  return e;
-}
-
 // A required argument of the given type; the argument error when missing.
 bool need(Runtime& rt, Args& a, size_t i, Type t, const char* routine) {
   if (i < a.size() && a[i].type() == t) return true;

@@ -17,6 +17,29 @@ std::string errorMessage(const Error& e) {
   return m;
 }
 
+Error baseError(int genCode, int subCode, std::string description, std::string operation,
+                bool canRetry, bool canDefault) {
+  Error e;
+  e.subsystem = "BASE";
+  e.genCode = genCode;
+  e.subCode = subCode;
+  e.description = std::move(description);
+  e.operation = std::move(operation);
+  e.canRetry = canRetry;
+  e.canDefault = canDefault;
+  return e;
+}
+
+Error argumentError(std::string operation, int subCode) {
+  return baseError(EG_ARG, subCode, "Argument error", std::move(operation), false, true);
+}
+
+Error noVariableError(std::string name) {
+  for (auto& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return baseError(EG_NOVAR, 1003, "Variable does not exist", std::move(name), true, true);
+}
+
 std::string osErrorPart(const Error& e) {
   if (e.osCode == 0) return {};
   return "(DOS Error " + std::to_string(e.osCode) + ")";

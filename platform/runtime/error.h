@@ -55,6 +55,15 @@ enum GenCode {
 
 enum class ErrorChoice { Retry, Default };
 
+// Errors of the subsystem "BASE" that many routines raise.
+Error baseError(int genCode, int subCode, std::string description, std::string operation,
+                bool canRetry = false, bool canDefault = false);
+// "Argument error" for a routine or operation (Default allowed).
+Error argumentError(std::string operation, int subCode = 1003);
+// "Variable does not exist" (BASE/1003) for a name; Retry looks again,
+// Default goes on with nil.
+Error noVariableError(std::string name);
+
 // The message line of the default handler:
 // "Error DBFNTX/1001  Open error: MASTPOS.dbf" and, when there is an
 // operating-system code, "(DOS Error 2)" as a second part.

@@ -24,13 +24,7 @@ bool Runtime::hasRoutine(std::string_view name) const { return routines_.count(u
 Value Runtime::call(std::string_view name, Args args) {
   auto it = routines_.find(upper(name));
   if (it == routines_.end()) {
-    Error e;
-    e.subsystem = "BASE";
-    e.genCode = EG_NOFUNC;
-    e.subCode = 1001;
-    e.description = "Undefined function";
-    e.operation = upper(name);
-    fail(e);
+    fail(baseError(EG_NOFUNC, 1001, "Undefined function", upper(name)));
     return Value();
   }
   return it->second(*this, args);
@@ -112,30 +106,18 @@ bool Runtime::callRoutine(std::string_view name, Args& args, Value& out) {
   return true;
 }
 
-static Error noVariable(std::string_view name) {
-  Error e;
-  e.subsystem = "BASE";
-  e.genCode = EG_NOVAR;
-  e.subCode = 1003;
-  e.description = "Variable does not exist";
-  e.operation = upper(name);
-  e.canRetry = true;
-  e.canDefault = true;
-  return e;
-}
-
 Value Runtime::read(std::string_view name) {
   for (;;) {
     Value v;
     if (readName(name, v)) return v;
-    if (errors().raise(noVariable(name)) == ErrorChoice::Default) return Value();
+    if (errors().raise(noVariableError(std::string(name))) == ErrorChoice::Default) return Value();
   }
 }
 
 Value Runtime::var(std::string_view name) {
   for (;;) {
     if (Value* v = vars.find(name)) return *v;
-    if (errors().raise(noVariable(name)) == ErrorChoice::Default) return Value();
+    if (errors().raise(noVariableError(std::string(name))) == ErrorChoice::Default) return Value();
   }
 }
 
