@@ -30,6 +30,18 @@ Value Runtime::call(std::string_view name, Args args) {
   return it->second(*this, args);
 }
 
+void Runtime::setKey(int code, std::string_view routine) {
+  if (routine.empty()) {
+    con.clearKey(code);
+    return;
+  }
+  std::string name = upper(routine);
+  con.setKey(code, [this, name](int) {
+    std::string caller = chain_.empty() ? std::string() : chain_.back();
+    call(name, {Value(caller), Value(0), Value("")});
+  });
+}
+
 // --- frames -----------------------------------------------------------------
 
 Runtime::Frame::Frame(Runtime& rt, std::string_view name) : rt_(rt) {

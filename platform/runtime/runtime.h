@@ -64,6 +64,13 @@ class Runtime : public expr::Context {
   // function" (BASE/1001), Quit only.
   Value call(std::string_view name, Args args = {});
 
+  // Binds a key to a routine called by name: the waits that run hot keys
+  // (the wait behind a prompt, menus, form entry) call it with three values
+  // (the calling routine's name, a line number and the variable being
+  // read) that the library's hot-key routines ignore. An empty name clears
+  // the binding.
+  void setKey(int code, std::string_view routine);
+
   // --- chain of calling routines -----------------------------------------
   class Frame {
    public:

@@ -52,6 +52,27 @@ TEST(Runtime, RoutinesAreCalledByNameWithoutRegardToCase) {
   EXPECT_EQ(e->eval(rt).n(), 4);
 }
 
+TEST(Runtime, HotKeysCallTheirRoutineInsideTheWaitBehindAPrompt) {
+  testing::Rig rig;
+  auto& rt = *rig.rt;
+  int calls = 0;
+  size_t argc = 0;
+  rt.define("PRICELIST", [&](Runtime&, Args& a) {
+    ++calls;
+    argc = a.size();
+    return Value();
+  });
+  rt.setKey(-5, "pricelist");
+  rig.term.pushKeys({-5, 'a'});
+  EXPECT_EQ(rt.con.waitPrompt(), 'a');
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(argc, 3u);
+  rt.setKey(-5, "");
+  rig.term.pushKeys({-5});
+  EXPECT_EQ(rt.con.waitPrompt(), -5);
+  EXPECT_EQ(calls, 1);
+}
+
 struct Choose : ErrorHandler {
   ErrorChoice choice;
   std::vector<Error> seen;
