@@ -86,6 +86,9 @@ class WorkArea {
   const std::string& path() const { return path_; }    // the table file opened
   bool exclusive() const { return exclusive_; }
   bool readOnly() const { return readOnly_; }
+  // The header's date of last update as read at the open (empty date when
+  // the bytes hold no valid date).
+  Date lastUpdate() const { return used() ? dateFromYmd(hdr_.year, hdr_.month, hdr_.day) : Date{}; }
 
   // Movement. In the controlling order when there is one, else in record
   // order; records for which the filter is false are passed over (goTo()

@@ -179,6 +179,59 @@ TEST_F(LockTest, AppendLocksNewRecordAndOthersSeeIt) {
   EXPECT_EQ(a.lastRec(), 6u);
 }
 
+TEST_F(LockTest, OrdersSeeOtherStationsChanges) {
+  ASSERT_TRUE(engine.use(p("T"), std::nullopt, true));
+  ASSERT_TRUE(engine.area().createIndex(p("CODE"), "CODE"));
+  engine.closeAll();
+  for (TableEngine* e : {&engine, &engine2}) {
+    ASSERT_TRUE(e->use(p("T"), std::nullopt, false));
+    ASSERT_TRUE(e->area().ordListAdd(p("CODE")));
+  }
+  WorkArea& a = engine.area();
+  WorkArea& b = engine2.area();
+  EXPECT_FALSE(a.seek(Value("X9")));
+  ASSERT_TRUE(b.append());
+  b.put(0, Value("X9"));
+  b.unlock();
+  ASSERT_TRUE(a.seek(Value("X9")));
+  EXPECT_EQ(a.recno(), 5u);
+  b.goTo(1);
+  ASSERT_TRUE(b.rlock());
+  b.put(0, Value("A0"));
+  b.unlock();
+  a.goTop();
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_EQ(a.get(0), Value("A0    "));
+  a.goBottom();
+  EXPECT_EQ(a.recno(), 5u);
+  std::vector<ntx::Entry> entries;
+  EXPECT_EQ(ntx::checkTree(env, p("CODE.ntx"), &entries), "");
+  EXPECT_EQ(entries.size(), 5u);
+}
+
+TEST_F(LockTest, ReadOnlyOpen) {
+  ASSERT_TRUE(engine.use(p("T"), std::nullopt, true, true));
+  EXPECT_FALSE(engine.area().exclusive());  // read-only never excludes
+  ASSERT_TRUE(engine2.use(p("T"), std::nullopt, false));
+  EXPECT_EQ(engine.area().lastUpdate(), dateFromYmd(2024, 5, 17));
+  handler.script = {ErrorChoice::Default, ErrorChoice::Default};
+  engine.area().put(0, Value("X"));
+  EXPECT_EQ(handler.last(), "Error DBFNTX/1025  Write not allowed: " + p("T.dbf"));
+  EXPECT_FALSE(engine.area().append());
+  EXPECT_EQ(handler.errors.size(), 2u);
+  engine.area().goTo(2);
+  EXPECT_TRUE(engine.area().rlock());
+  engine2.area().goTo(2);
+  EXPECT_FALSE(engine2.area().rlock());
+  engine.closeAll();
+  EXPECT_EQ(DbfImage::parse(readFile(p("T.dbf"))).year, 124);
+  // Refused while another station holds the table exclusively.
+  engine2.closeAll();
+  ASSERT_TRUE(engine2.use(p("T"), std::nullopt, true));
+  EXPECT_FALSE(engine.use(p("T"), std::nullopt, false, true));
+  EXPECT_TRUE(engine.netErr());
+}
+
 TEST_F(LockTest, AppendWaitsForAppendLock) {
   ASSERT_TRUE(engine.use(p("T"), std::nullopt, false));
   std::unique_ptr<File> holder;
