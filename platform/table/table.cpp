@@ -74,10 +74,13 @@ std::string baseName(std::string_view name) {
 
 // Names seen by key and filter expressions of one work area: the area's
 // fields (read from a given record buffer) first, then the program's outer
-// context.
+// context. `routines` false: the expression came from an index file, which
+// anyone with access to the shared folder can write, so it may not call the
+// program's routines (only the side-effect-free built-ins).
 class AreaContext final : public expr::Context {
  public:
-  AreaContext(WorkArea& area, const char* rec) : a_(area), rec_(rec) {}
+  AreaContext(WorkArea& area, const char* rec, bool routines = true)
+      : a_(area), rec_(rec), routines_(routines) {}
 
   bool readName(std::string_view name, Value& out) override {
     int i = a_.fieldIndex(name);
@@ -120,7 +123,7 @@ class AreaContext final : public expr::Context {
 
   bool callRoutine(std::string_view name, Args& args, Value& out) override {
     expr::Context* o = a_.eng_.outerContext();
-    return o != nullptr && o->callRoutine(name, args, out);
+    return routines_ && o != nullptr && o->callRoutine(name, args, out);
   }
 
   ErrorHandler& errors() override { return a_.eng_.errors(); }
@@ -128,6 +131,7 @@ class AreaContext final : public expr::Context {
  private:
   WorkArea& a_;
   const char* rec_;
+  bool routines_;
 };
 
 struct WorkArea::Order {
@@ -136,6 +140,7 @@ struct WorkArea::Order {
   std::unique_ptr<ntx::NtxIndex> idx;
   std::unique_ptr<expr::Expression> key;
   int field = -1;  // the key is this field of the table, read from the record
+  bool trusted = false;  // key text given by this program, not read from the file
   uint16_t keySize = 0;
   uint16_t decimals = 0;
 };
@@ -851,7 +856,7 @@ void WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
     keyBytes(decodeField(f, rec), o.keySize, o.decimals, out);
     return;
   }
-  AreaContext ctx(*this, rec);
+  AreaContext ctx(*this, rec, o.trusted);
   keyBytes(o.key->eval(ctx), o.keySize, o.decimals, out);
 }
 
@@ -1054,6 +1059,7 @@ bool WorkArea::createIndex(const std::string& file, const std::string& keyText) 
   }
   if (!addOrderWithRetry(path)) return false;
   orders_.back()->shown = shown;
+  orders_.back()->trusted = true;
   ctrl_ = 1;
   found_ = false;
   orderedTop();

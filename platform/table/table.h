@@ -142,7 +142,11 @@ class WorkArea {
   uint32_t lockedRecord() const { return lockedRec_; }  // 0 when none
   bool fileLocked() const { return fileLocked_; }
 
-  // Orders (index files). Names without extension get ".ntx".
+  // Orders (index files). Names without extension get ".ntx". The key
+  // expression stored in an index file is evaluated with the area's fields,
+  // the program's variables and the built-in functions, but never calls the
+  // program's routines: index files lie in a shared folder that anyone can
+  // write. (Keys built by createIndex() in this program may.)
   void ordListClear();
   bool ordListAdd(const std::string& file);
   bool setOrder(int n);  // 0: record order; out of range: unchanged, false

@@ -19,9 +19,15 @@ class Vars : public expr::Context {
     return true;
   }
   bool readAliasField(std::string_view, std::string_view, Value&) override { return false; }
-  bool callRoutine(std::string_view, Args&, Value&) override { return false; }
+  bool callRoutine(std::string_view name, Args&, Value& out) override {
+    if (!sameName(name, "TAG")) return false;
+    ++calls;
+    out = Value("T");
+    return true;
+  }
   ErrorHandler& errors() override { return h_; }
   std::map<std::string, Value> vars;
+  int calls = 0;
 
  private:
   ErrorHandler& h_;
@@ -337,6 +343,37 @@ TEST_F(EngineTest, NumericDateAndExpressionKeys) {
   EXPECT_GE(entries[0].key.size(), 10u);
   EXPECT_EQ(recnos(a), (std::vector<uint32_t>{3, 2, 1, 4}));
   EXPECT_TRUE(handler.errors.empty());
+}
+
+// A key expression read from an index file reaches variables and built-ins
+// but no routine of the program; the program's own key may call one.
+TEST_F(EngineTest, KeysFromFilesCallNoRoutines) {
+  makeItems();
+  Vars vars(handler);
+  engine.setOuterContext(&vars);
+  ASSERT_TRUE(engine.use(p("ITEMS"), std::nullopt, false));
+  WorkArea& a = engine.area();
+  ASSERT_TRUE(a.createIndex(p("tagged"), "TAG() + CODE"));
+  int built = vars.calls;
+  EXPECT_GE(built, 4);
+  a.goTo(1);
+  ASSERT_TRUE(a.rlock());
+  a.put(0, Value("Q1"));
+  a.unlock();
+  EXPECT_GT(vars.calls, built);  // the program's own key, kept up to date
+
+  a.ordListClear();
+  ASSERT_TRUE(a.ordListAdd(p("tagged")));
+  int before = vars.calls;
+  handler.script = {ErrorChoice::Default, ErrorChoice::Default, ErrorChoice::Default,
+                    ErrorChoice::Default};
+  a.goTo(2);
+  a.rlock();
+  a.put(0, Value("Q2"));
+  a.unlock();
+  EXPECT_EQ(vars.calls, before);
+  ASSERT_FALSE(handler.errors.empty());
+  EXPECT_EQ(handler.errors[0].genCode, EG_NOFUNC);
 }
 
 TEST_F(EngineTest, FilterSkipsRecords) {
