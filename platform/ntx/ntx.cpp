@@ -359,8 +359,8 @@ class NtxImpl final : public NtxIndex {
         }
         locked_ = true;
       }
-      if (!ix_.exclusive_ || forceHeader) {
-        if (!ix_.refreshHeader(forceHeader)) return;
+      if (!ix_.exclusive_ || forceHeader || !ix_.trusted_) {
+        if (!ix_.refreshHeader(forceHeader || !ix_.trusted_)) return;
       }
       ok_ = true;
     }
@@ -414,6 +414,7 @@ class NtxImpl final : public NtxIndex {
     return false;
   }
   void dropCache() {
+    trusted_ = false;
     cache_.clear();
     pathValid_ = false;
     lastPath_.clear();
@@ -426,25 +427,32 @@ class NtxImpl final : public NtxIndex {
   }
 
   bool refreshHeader(bool first) {
-    uint64_t size = 0;
-    int rc = file_->size(size);
-    if (rc != 0) return ioError(rc, "cannot read the index size");
     unsigned char page[kPage];
     size_t got = 0;
-    rc = file_->readAt(0, page, kPage, got);
+    int rc = file_->readAt(0, page, kPage, got);
     if (rc != 0) return ioError(rc, "cannot read the index header");
     if (got != kPage) return corrupt("index file shorter than its header");
+    // Every change of the index increases the version and rewrites these
+    // fields, so while they read the same the cached pages and the known
+    // file size still hold.
+    if (!first && trusted_ && fmt::rd16(page) == hdr_.signature &&
+        fmt::rd16(page + 2) == hdr_.version && fmt::rd32(page + 4) == hdr_.root &&
+        fmt::rd32(page + 8) == hdr_.freeHead) {
+      return true;
+    }
+    uint64_t size = 0;
+    rc = file_->size(size);
+    if (rc != 0) return ioError(rc, "cannot read the index size");
     fmt::Header h;
     std::string why = fmt::parseHeader(page, size, h);
     if (!why.empty()) return corrupt(why);
     if (!first && (h.keySize != hdr_.keySize || h.maxKeys != hdr_.maxKeys || h.half != hdr_.half)) {
       return corrupt("index header changed its layout");
     }
-    if (first || h.version != hdr_.version || h.root != hdr_.root || h.freeHead != hdr_.freeHead) {
-      dropCache();  // another station changed the index
-    }
+    dropCache();  // another station changed the index
     hdr_ = std::move(h);
     fileSize_ = size;
+    trusted_ = true;
     return true;
   }
 
@@ -639,6 +647,7 @@ class NtxImpl final : public NtxIndex {
   std::unique_ptr<File> file_;
   fmt::Header hdr_;
   uint64_t fileSize_ = 0;
+  bool trusted_ = false;  // hdr_, fileSize_ and the cache match the file
   PageCache cache_;
   Status status_;
   // The path to the entry last returned, for a cheap next() / prev().

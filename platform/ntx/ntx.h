@@ -58,7 +58,9 @@ class NtxIndex {
   virtual ~NtxIndex() = default;
 
   // Opens an existing index. `exclusive`: the file is held exclusively by
-  // this work area (no index locks needed, cache always trusted).
+  // this work area (no index locks needed, cache always trusted). Fails
+  // with err EACCES when another open file's share mode refuses this one,
+  // and with `corrupt` when the header is no valid index header.
   static Status open(Env& env, const std::string& path, bool exclusive,
                      std::unique_ptr<NtxIndex>& out);
 
@@ -67,6 +69,10 @@ class NtxIndex {
   // size written. The file is written beside `path` under a
   // temporary name, synced and renamed into place, so `path` is at every
   // instant the complete old file or the complete new one.
+  // With `unique` only the lowest recno of each key is written. Fails with
+  // err EINVAL for a key size that leaves fewer than two keys per page
+  // (above 330), and with err EACCES while another open file (another
+  // station or work area) holds `path` open.
   static Status build(Env& env, const std::string& path, std::string_view keyExpr,
                       uint16_t keyDecimals, bool unique, KeyBatch batch);
 
@@ -75,7 +81,9 @@ class NtxIndex {
   virtual uint16_t keyDecimals() const = 0;
   virtual bool unique() const = 0;
 
-  // Navigation. Each returns false when there is no such entry.
+  // Navigation. Each returns false when there is no such entry (then
+  // lastStatus() tells an error from the plain end). Keys of entries passed
+  // in are cut or blank-padded to keySize().
   virtual bool first(Entry& out) = 0;
   virtual bool last(Entry& out) = 0;
   // The entry after / before `cur` in index order (cur need not exist).
@@ -87,6 +95,8 @@ class NtxIndex {
   virtual bool seek(std::string_view prefix, Entry& out) = 0;
 
   // Changes. Both keep the tree a valid B-tree and reuse free pages.
+  // insert() adds nothing when the entry is already there, nor, in a unique
+  // index, when its key is there with any record.
   virtual Status insert(const Entry& e) = 0;
   virtual Status remove(const Entry& e) = 0;  // no-op when absent
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -328,11 +329,11 @@ TEST_F(NtxTest, FreedPagesAreReused) {
   // up first.
   bool grew = false;
   for (size_t i = 0; i < 2000; ++i) {
-    const size_t before = readRaw(path).size();
+    const auto before = std::filesystem::file_size(path);
     ASSERT_TRUE(ix->insert(all[i]).ok());
-    bytes = readRaw(path);
-    if (bytes.size() > before) {
+    if (std::filesystem::file_size(path) > before) {
       grew = true;
+      bytes = readRaw(path);
       EXPECT_EQ(fmt::rd32(&bytes[8]), 0u) << "file grew while free pages were left";
     }
   }
@@ -427,6 +428,320 @@ TEST_F(NtxTest, UniqueIndexKeepsFirstRecordOfEachKey) {
   ASSERT_TRUE(ix->insert({"C", 3}).ok());
   want.push_back({"C   ", 3});
   EXPECT_TRUE(sameEntries(walkForward(*ix), want));
+}
+
+// Writes index files page by page, the way another program might: any
+// stored key count per page, items in any slot, offset arrays in any order,
+// pages anywhere in the file.
+class RawNtx {
+ public:
+  struct Item {
+    uint32_t child;
+    uint32_t recno;
+    std::string key;
+  };
+  RawNtx(uint16_t keySize, uint16_t maxKeys, uint16_t half)
+      : ks_(keySize), max_(maxKeys), half_(half), bytes_(1024, 0) {}
+
+  // A tree page at page number `pageNo`: items (last one only for its child)
+  // placed in slots from the end backward, offset array filled to match.
+  void page(uint32_t pageNo, const std::vector<Item>& items, bool reverseSlots = true) {
+    grow(pageNo);
+    unsigned char* p = bytes_.data() + pageNo * 1024;
+    std::memset(p, 0, 1024);
+    const uint32_t n = static_cast<uint32_t>(items.size()) - 1;
+    fmt::wr16(p, static_cast<uint16_t>(n));
+    const uint32_t area = 2 + 2 * (max_ + 1u);
+    for (uint32_t i = 0; i <= max_; ++i) {
+      uint32_t slot = reverseSlots ? max_ - i : (i * 7 + 3) % (max_ + 1u);
+      uint32_t off = area + slot * (ks_ + 8u);
+      fmt::wr16(p + 2 + 2 * i, static_cast<uint16_t>(off));
+      if (i < items.size()) {
+        fmt::wr32(p + off, items[i].child);
+        fmt::wr32(p + off + 4, items[i].recno);
+        std::string k = items[i].key;
+        k.resize(ks_, ' ');
+        std::memcpy(p + off + 8, k.data(), ks_);
+      }
+    }
+  }
+  void freePage(uint32_t pageNo, uint32_t nextOffset) {
+    grow(pageNo);
+    fmt::wr32(bytes_.data() + pageNo * 1024, nextOffset);
+  }
+  std::vector<unsigned char> bytes(uint32_t rootOffset, uint32_t freeHead = 0,
+                                   uint16_t signature = 6) const {
+    std::vector<unsigned char> b = bytes_;
+    fmt::Header h;
+    h.signature = signature;
+    h.version = 3;
+    h.root = rootOffset;
+    h.freeHead = freeHead;
+    h.keySize = ks_;
+    h.itemSize = static_cast<uint16_t>(ks_ + 8);
+    h.maxKeys = max_;
+    h.half = half_;
+    h.expr = "UPPER(NAME)";
+    fmt::writeHeader(h, b.data());
+    return b;
+  }
+
+ private:
+  void grow(uint32_t pageNo) {
+    if (bytes_.size() < (pageNo + 1) * 1024u) bytes_.resize((pageNo + 1) * 1024u, 0);
+  }
+  uint16_t ks_, max_, half_;
+  std::vector<unsigned char> bytes_;
+};
+
+std::string k3(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "K%02d", i);
+  return buf;
+}
+
+// A 3-level tree of 17 keys in a foreign layout: 4 keys per page at most,
+// pages out of order in the file, a free page, slots in odd places.
+std::vector<unsigned char> foreignThreeLevel(uint32_t* rootOut = nullptr) {
+  RawNtx t(5, 4, 2);
+  // Leaves (page numbers chosen out of order): keys K01..K17 in order are
+  // leaf(1,2) K03 leaf(4,5) K06 leaf(7,8) | K09 | leaf(10,11) K12 leaf(13,14) K15 leaf(16,17)
+  auto leaf = [&](uint32_t pg, int a, int b, bool rev) {
+    t.page(pg, {{0, static_cast<uint32_t>(100 + a), k3(a)},
+                {0, static_cast<uint32_t>(100 + b), k3(b)},
+                {0, 0, ""}},
+           rev);
+  };
+  leaf(7, 1, 2, true);
+  leaf(2, 4, 5, false);
+  leaf(9, 7, 8, true);
+  leaf(4, 10, 11, false);
+  leaf(1, 13, 14, true);
+  leaf(6, 16, 17, false);
+  t.page(8, {{7 * 1024, 103, k3(3)}, {2 * 1024, 106, k3(6)}, {9 * 1024, 0, ""}}, false);
+  t.page(3, {{4 * 1024, 112, k3(12)}, {1 * 1024, 115, k3(15)}, {6 * 1024, 0, ""}}, true);
+  t.page(5, {{8 * 1024, 109, k3(9)}, {3 * 1024, 0, ""}}, false);
+  t.freePage(10, 0);
+  if (rootOut) *rootOut = 5 * 1024;
+  return t.bytes(5 * 1024, 10 * 1024);
+}
+
+TEST_F(NtxTest, ReadsForeignLayout) {
+  std::string path = file("foreign.ntx");
+  writeRaw(path, foreignThreeLevel());
+  std::vector<Entry> want;
+  for (int i = 1; i <= 17; ++i) want.push_back({k3(i) + "  ", static_cast<uint32_t>(100 + i)});
+  std::vector<Entry> got;
+  ASSERT_EQ(checkTree(env_, path, &got), "");
+  EXPECT_TRUE(sameEntries(got, want));
+  auto ix = openIx(path);
+  ASSERT_TRUE(ix);
+  EXPECT_EQ(ix->keyExpr(), "UPPER(NAME)");
+  EXPECT_EQ(ix->keySize(), 5);
+  EXPECT_TRUE(sameEntries(walkForward(*ix), want));
+  EXPECT_TRUE(sameEntries(walkBackward(*ix), want));
+  for (int i = 1; i <= 17; ++i) {
+    Entry e;
+    ASSERT_TRUE(ix->seek(k3(i), e));
+    EXPECT_EQ(e.recno, static_cast<uint32_t>(100 + i));
+  }
+  // Changes keep the stored page size (4 keys) and use the free page first.
+  const size_t size0 = readRaw(path).size();
+  for (int i = 18; i <= 40; ++i) {
+    ASSERT_TRUE(ix->insert({k3(i), static_cast<uint32_t>(100 + i)}).ok());
+    want.push_back({k3(i) + "  ", static_cast<uint32_t>(100 + i)});
+    ASSERT_EQ(checkTree(env_, path, &got), "");
+    ASSERT_TRUE(sameEntries(got, want));
+  }
+  auto bytes = readRaw(path);
+  EXPECT_GT(bytes.size(), size0);
+  EXPECT_EQ(fmt::rd16(&bytes[18]), 4);
+  for (int i = 1; i <= 40; i += 2) ASSERT_TRUE(ix->remove({k3(i), 100u + i}).ok());
+  ASSERT_EQ(checkTree(env_, path, &got), "");
+  EXPECT_EQ(got.size(), 20u);
+}
+
+// Files that are no valid index: every call reports it through Status and
+// nothing crashes or hangs.
+TEST_F(NtxTest, CorruptFilesGiveStatus) {
+  uint32_t root = 0;
+  const std::vector<unsigned char> good = foreignThreeLevel(&root);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    bool openFails;
+  };
+  auto setHdr16 = [](size_t off, uint16_t v) {
+    return [=](std::vector<unsigned char>& b) { fmt::wr16(&b[off], v); };
+  };
+  // Offset of the item slot that the offset array's entry i names.
+  auto itemAt = [](std::vector<unsigned char>& b, uint32_t pg, int i) {
+    return pg * 1024 + fmt::rd16(&b[pg * 1024 + 2 + 2 * i]);
+  };
+  std::vector<Case> cases = {
+      {"bad signature", setHdr16(0, 5), true},
+      {"later variant signature", setHdr16(0, 0x0106), true},
+      {"key size too big for a page",
+       [](std::vector<unsigned char>& b) {
+         fmt::wr16(&b[14], 400);
+         fmt::wr16(&b[12], 408);
+         fmt::wr16(&b[18], 2);
+         fmt::wr16(&b[20], 1);
+       },
+       true},
+      {"item size not key size + 8", setHdr16(12, 12), true},
+      {"max keys below 2", setHdr16(18, 1), true},
+      {"root outside the file", [](std::vector<unsigned char>& b) { fmt::wr32(&b[4], 50 * 1024); },
+       true},
+      {"root not on a page boundary",
+       [](std::vector<unsigned char>& b) { fmt::wr32(&b[4], 5 * 1024 + 10); }, true},
+      {"file shorter than a header", [](std::vector<unsigned char>& b) { b.resize(100); }, true},
+      {"page with N > max", [](std::vector<unsigned char>& b) { fmt::wr16(&b[7 * 1024], 5); },
+       false},
+      {"child pointer outside the file",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 8, 1)], 99 * 1024); }, false},
+      {"child pointer off a page boundary",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 8, 1)], 2 * 1024 + 1); }, false},
+      {"cycle back to the root",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 8, 0)], root); }, false},
+      {"page pointing at itself",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 8, 2)], 8 * 1024); }, false},
+      {"item offset inside the offset array",
+       [](std::vector<unsigned char>& b) { fmt::wr16(&b[9 * 1024 + 2], 4); }, false},
+      {"item offset past the page end",
+       [](std::vector<unsigned char>& b) { fmt::wr16(&b[9 * 1024 + 4], 1020); }, false},
+      {"leaf and branch items mixed",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 7, 1)], 2 * 1024); }, false},
+      {"keys out of order",
+       [&](std::vector<unsigned char>& b) { b[itemAt(b, 2, 0) + 8] = 'Z'; }, false},
+      {"truncated inside the tree", [](std::vector<unsigned char>& b) { b.resize(9 * 1024 + 10); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes = good;
+    c.damage(bytes);
+    std::string path = file("bad.ntx");
+    writeRaw(path, bytes);
+    EXPECT_NE(checkTree(env_, path), "");
+    std::unique_ptr<NtxIndex> ix;
+    Status s = NtxIndex::open(env_, path, false, ix);
+    if (c.openFails) {
+      EXPECT_TRUE(s.corrupt) << s.why;
+      EXPECT_FALSE(ix);
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.why;
+    // Walk both ways and seek everywhere: a fault must show in lastStatus.
+    bool sawCorrupt = false;
+    Entry e;
+    int steps = 0;
+    for (bool ok = ix->first(e); ok && steps < 100; ok = ix->next(Entry(e), e)) ++steps;
+    sawCorrupt |= ix->lastStatus().corrupt;
+    for (bool ok = ix->last(e); ok && steps < 200; ok = ix->prev(Entry(e), e)) ++steps;
+    sawCorrupt |= ix->lastStatus().corrupt;
+    for (int i = 0; i <= 18; ++i) {
+      ix->seek(k3(i), e);
+      sawCorrupt |= ix->lastStatus().corrupt;
+    }
+    EXPECT_LT(steps, 100 + 100);
+    EXPECT_TRUE(sawCorrupt);
+    Status w = ix->insert({"K00", 1});
+    Status r = ix->remove({k3(9), 109});
+    EXPECT_FALSE(w.ok() && r.ok() && checkTree(env_, path).empty());
+  }
+}
+
+// Faults that only a walk of the whole file can see.
+TEST_F(NtxTest, CheckTreeFindsStructuralFaults) {
+  const std::vector<unsigned char> good = foreignThreeLevel();
+  auto itemAt = [](std::vector<unsigned char>& b, uint32_t pg, int i) {
+    return pg * 1024 + fmt::rd16(&b[pg * 1024 + 2 + 2 * i]);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    const char* expect;
+  } cases[] = {
+      {"free stack names a tree page",
+       [](std::vector<unsigned char>& b) { fmt::wr32(&b[8], 7 * 1024); }, "free page"},
+      {"free stack cycle",
+       [](std::vector<unsigned char>& b) { fmt::wr32(&b[10 * 1024], 10 * 1024); }, "free page"},
+      {"page below half",
+       [](std::vector<unsigned char>& b) { fmt::wr16(&b[7 * 1024], 1); }, "fewer than"},
+      {"leaves at different depths",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 5, 0)], 7 * 1024); },
+       "different depths"},
+      {"page reached twice",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 5, 1)], 8 * 1024); },
+       "reached twice"},
+      {"equal entries",
+       [&](std::vector<unsigned char>& b) { fmt::wr32(&b[itemAt(b, 7, 1)] + 4, 101); 
+                                            b[itemAt(b, 7, 1) + 10] = '1'; },
+       "out of order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes = good;
+    c.damage(bytes);
+    std::string path = file("bad.ntx");
+    writeRaw(path, bytes);
+    std::string why = checkTree(env_, path);
+    EXPECT_NE(why.find(c.expect), std::string::npos) << why;
+  }
+}
+
+// Reading a tree in order costs about one page read per page; the pages on
+// the path are not read again for every step.
+TEST_F(NtxTest, SequentialWalkReadsEachPageOnce) {
+  class CountingFile : public File {
+   public:
+    CountingFile(std::unique_ptr<File> f, int& reads) : f_(std::move(f)), reads_(reads) {}
+    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+      if (off != 0) ++reads_;
+      return f_->readAt(off, buf, n, got);
+    }
+    int writeAt(uint64_t off, const void* buf, size_t n) override { return f_->writeAt(off, buf, n); }
+    int size(uint64_t& out) override { return f_->size(out); }
+    int truncate(uint64_t len) override { return f_->truncate(len); }
+    int sync() override { return f_->sync(); }
+    bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
+    int waitLock(uint64_t off, uint64_t len, LockKind k) override { return f_->waitLock(off, len, k); }
+    void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
+
+   private:
+    std::unique_ptr<File> f_;
+    int& reads_;
+  };
+  class CountingEnv : public PosixEnv {
+   public:
+    CountingEnv(Clock& c, int& reads) : PosixEnv(c), reads_(reads) {}
+    int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+      std::unique_ptr<File> f;
+      int rc = PosixEnv::open(path, mode, f);
+      if (rc == 0) out = std::make_unique<CountingFile>(std::move(f), reads_);
+      return rc;
+    }
+
+   private:
+    int& reads_;
+  };
+  int reads = 0;
+  CountingEnv env(clock_, reads);
+  KeyBatch b = randomBatch(13, 20000, 9, 20);
+  std::string path = file("w.ntx");
+  ASSERT_TRUE(NtxIndex::build(env, path, "K", 0, false, b).ok());
+  const size_t pages = readRaw(path).size() / 1024 - 1;
+  for (bool exclusive : {false, true}) {
+    std::unique_ptr<NtxIndex> ix;
+    ASSERT_TRUE(NtxIndex::open(env, path, exclusive, ix).ok());
+    reads = 0;
+    EXPECT_EQ(walkForward(*ix).size(), 20000u);
+    EXPECT_LE(static_cast<size_t>(reads), pages + 5);
+    reads = 0;
+    EXPECT_EQ(walkBackward(*ix).size(), 20000u);
+    EXPECT_LE(static_cast<size_t>(reads), pages + 5);
+  }
 }
 
 }  // namespace
