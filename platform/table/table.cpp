@@ -88,8 +88,10 @@ class AreaContext final : public expr::Context {
       out = decodeField(a_.field(i), rec_);
       return true;
     }
+    // Not a field of this area: a variable (never a field of whichever
+    // other area the program has current).
     expr::Context* o = a_.eng_.outerContext();
-    return o != nullptr && o->readName(name, out);
+    return o != nullptr && o->readVariable(name, out);
   }
 
   bool readAliasField(std::string_view alias, std::string_view field, Value& out) override {
