@@ -1,0 +1,205 @@
+// station: a second station on a shop's tables, for the end-to-end tests.
+// It stands in for another program of the suite that uses the same tables
+// at the same time: it holds a table exclusively, keeps an item's record
+// locked, or reads and rewrites fields, through the same table engine and
+// locks as the jobs.
+//
+//   station hold-exclusive TABLE
+//       opens TABLE exclusively, prints "ready" and holds it until a line
+//       "quit" arrives on standard input or standard input closes.
+//   station lock-record TABLE INDEX KEY
+//   station lock-record TABLE --recno N
+//       opens TABLE shared, goes to the record whose key in INDEX begins
+//       with KEY (or to record N), locks it and prints "ready N". Then reads
+//       lines: "release" releases the lock ("released"), "lock" takes it
+//       again ("locked"), "quit" or the end of input ends the station.
+//   station relock-when-code TABLE RECNO FIELD VALUE...
+//       opens TABLE shared, waits until FIELD of record RECNO begins with
+//       one of the VALUEs, locks the record, checks the field again under
+//       the lock and prints "ready RECNO"; then the same lines as above.
+//   station dump TABLE FIELD...
+//       prints the FIELDs of every record in record order, separated by
+//       "|", with "*" in front of a deleted record.
+//   station fill TABLE FIELD VALUE
+//       opens TABLE exclusively and writes VALUE into FIELD of every record.
+//
+// A lock or an open that another station refuses is tried again every
+// 20 ms for up to 30 seconds. Exit codes: 0 done, 2 bad arguments or a
+// table error, 3 a lock or open not granted in time.
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env/env.h"
+#include "platform/runtime/error.h"
+#include "platform/table/table.h"
+
+namespace {
+
+using pos::table::TableEngine;
+using pos::table::WorkArea;
+
+constexpr int64_t kRetryMs = 20;
+constexpr int64_t kPatienceMs = 30000;
+
+struct StationError {
+  int code;
+  std::string message;
+};
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// Calls `attempt` until it returns true or the patience runs out.
+template <typename F>
+void retry(pos::Clock& clock, const std::string& what, F attempt) {
+  const int64_t deadline = clock.nowMs() + kPatienceMs;
+  while (!attempt()) {
+    if (clock.nowMs() >= deadline) throw StationError{3, what + ": not granted in time"};
+    clock.sleepMs(kRetryMs);
+  }
+}
+
+void openTable(TableEngine& db, const std::string& table, bool exclusive, bool readOnly = false) {
+  db.select(1);
+  retry(db.env().clock(), "open " + table, [&] {
+    if (db.use(table, std::nullopt, exclusive, readOnly)) return true;
+    if (!db.netErr()) throw StationError{2, "cannot open " + table};
+    return false;
+  });
+}
+
+int fieldOf(WorkArea& a, const std::string& name) {
+  int i = a.fieldIndex(name);
+  if (i < 0) throw StationError{2, "no field " + name};
+  return i;
+}
+
+void lockCurrent(pos::Clock& clock, WorkArea& a) {
+  retry(clock, "lock of record " + std::to_string(a.recno()), [&] { return a.rlock(); });
+}
+
+// The lines after "ready": release, lock, quit (or the end of input).
+void serveLock(pos::Clock& clock, WorkArea& a) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "quit") break;
+    if (line == "release") {
+      a.unlock();
+      say("released");
+    } else if (line == "lock") {
+      lockCurrent(clock, a);
+      say("locked");
+    }
+  }
+  a.unlock();
+}
+
+bool beginsWithAny(std::string_view text, const std::vector<std::string>& values) {
+  for (const std::string& v : values)
+    if (text.substr(0, v.size()) == v) return true;
+  return false;
+}
+
+int run(pos::Env& env, const std::vector<std::string>& args) {
+  pos::ThrowingErrorHandler errors;
+  TableEngine db(env, errors);
+  const std::string cmd = args.empty() ? "" : args[0];
+  if (cmd == "hold-exclusive" && args.size() == 2) {
+    openTable(db, args[1], true);
+    say("ready");
+    std::string line;
+    while (std::getline(std::cin, line) && line != "quit") {
+    }
+    return 0;
+  }
+  if (cmd == "lock-record" && args.size() == 4) {
+    openTable(db, args[1], false);
+    WorkArea& a = db.area();
+    if (args[2] == "--recno") {
+      a.goTo(static_cast<uint32_t>(std::stoul(args[3])));
+    } else {
+      a.ordListAdd(args[2]);
+      if (!a.seek(pos::Value(args[3]))) throw StationError{2, "no key " + args[3]};
+    }
+    if (a.eof()) throw StationError{2, "no record " + args[3]};
+    lockCurrent(env.clock(), a);
+    say("ready " + std::to_string(a.recno()));
+    serveLock(env.clock(), a);
+    return 0;
+  }
+  if (cmd == "relock-when-code" && args.size() >= 5) {
+    openTable(db, args[1], false);
+    WorkArea& a = db.area();
+    const auto recno = static_cast<uint32_t>(std::stoul(args[2]));
+    const int field = fieldOf(a, args[3]);
+    const std::vector<std::string> values(args.begin() + 4, args.end());
+    const std::string what = "record " + args[2] + " " + args[3] + " with one of the codes";
+    retry(env.clock(), what, [&] {
+      a.goTo(recno);  // reads the record from the file again
+      if (a.eof()) throw StationError{2, "no record " + args[2]};
+      if (!beginsWithAny(a.raw(field), values)) return false;
+      if (!a.rlock()) return false;
+      if (beginsWithAny(a.raw(field), values)) return true;  // still so under the lock
+      a.unlock();
+      return false;
+    });
+    say("ready " + std::to_string(recno));
+    serveLock(env.clock(), a);
+    return 0;
+  }
+  if (cmd == "dump" && args.size() >= 3) {
+    openTable(db, args[1], false, true);
+    WorkArea& a = db.area();
+    std::vector<int> fields;
+    for (size_t i = 2; i < args.size(); ++i) fields.push_back(fieldOf(a, args[i]));
+    std::string out;
+    for (a.goTop(); !a.eof(); a.skip(1)) {
+      out = a.deleted() ? "*" : "";
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += '|';
+        out += a.raw(fields[i]);
+      }
+      say(out);
+    }
+    return 0;
+  }
+  if (cmd == "fill" && args.size() == 4) {
+    openTable(db, args[1], true);
+    WorkArea& a = db.area();
+    const int field = fieldOf(a, args[2]);
+    for (a.goTop(); !a.eof(); a.skip(1)) a.putRaw(field, args[3]);
+    db.closeAll();
+    return 0;
+  }
+  throw StationError{2,
+                     "usage: station hold-exclusive TABLE\n"
+                     "       station lock-record TABLE (INDEX KEY | --recno N)\n"
+                     "       station relock-when-code TABLE RECNO FIELD VALUE...\n"
+                     "       station dump TABLE FIELD...\n"
+                     "       station fill TABLE FIELD VALUE"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  pos::RealClock clock;
+  pos::PosixEnv env(clock);
+  try {
+    return run(env, args);
+  } catch (const StationError& e) {
+    std::fprintf(stderr, "station: %s\n", e.message.c_str());
+    return e.code;
+  } catch (const pos::PosError& e) {
+    std::fprintf(stderr, "station: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "station: %s\n", e.what());
+    return 2;
+  }
+}
