@@ -69,6 +69,16 @@ class File {
   // signal ended the wait).
   virtual int waitLock(uint64_t off, uint64_t len, LockKind kind) = 0;
   virtual void unlock(uint64_t off, uint64_t len) = 0;
+  // Maps the first `len` bytes of the file for reading, shared with every
+  // other open of the file, so that writes made through any open show
+  // through without a read call. The file must already be at least `len`
+  // bytes long and must not shrink below that while mapped. Returns nullptr
+  // when the system cannot map it (callers then read). The mapping lives
+  // as long as this File.
+  virtual const uint8_t* mapPrefix(size_t len) {
+    (void)len;
+    return nullptr;
+  }
 };
 
 enum class OpenMode {

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,21 @@ namespace {
 class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    if (map_) ::munmap(map_, mapLen_);
+    ::close(fd_);
+  }
+
+  const uint8_t* mapPrefix(size_t len) override {
+    if (map_) return mapLen_ >= len ? static_cast<const uint8_t*>(map_) : nullptr;
+    struct stat st;
+    if (len == 0 || ::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < len) return nullptr;
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return nullptr;
+    map_ = p;
+    mapLen_ = len;
+    return static_cast<const uint8_t*>(map_);
+  }
 
   int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
     got = 0;
@@ -100,6 +115,8 @@ class PosixFile : public File {
     return fl;
   }
   int fd_;
+  void* map_ = nullptr;
+  size_t mapLen_ = 0;
 };
 
 std::string dirOf(const std::string& path) {

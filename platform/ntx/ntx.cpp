@@ -427,6 +427,18 @@ class NtxImpl final : public NtxIndex {
   }
 
   bool refreshHeader(bool first) {
+    // The header as every station sees it, without a read call: while the
+    // fields that each change of the index rewrites read the same, the
+    // cached pages and the known file size still hold. (Read under the
+    // index lock, so no writer is halfway through them.)
+    if (!first && trusted_) {
+      if (!headerMap_) headerMap_ = file_->mapPrefix(kPage);
+      const uint8_t* m = headerMap_;
+      if (m && fmt::rd16(m) == hdr_.signature && fmt::rd16(m + 2) == hdr_.version &&
+          fmt::rd32(m + 4) == hdr_.root && fmt::rd32(m + 8) == hdr_.freeHead) {
+        return true;
+      }
+    }
     unsigned char page[kPage];
     size_t got = 0;
     int rc = file_->readAt(0, page, kPage, got);
@@ -648,6 +660,7 @@ class NtxImpl final : public NtxIndex {
   fmt::Header hdr_;
   uint64_t fileSize_ = 0;
   bool trusted_ = false;  // hdr_, fileSize_ and the cache match the file
+  const uint8_t* headerMap_ = nullptr;  // page 0, shared with every station
   PageCache cache_;
   Status status_;
   // The path to the entry last returned, for a cheap next() / prev().

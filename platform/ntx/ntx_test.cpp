@@ -708,6 +708,7 @@ TEST_F(NtxTest, SequentialWalkReadsEachPageOnce) {
     bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
     int waitLock(uint64_t off, uint64_t len, LockKind k) override { return f_->waitLock(off, len, k); }
     void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
+    const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
 
    private:
     std::unique_ptr<File> f_;

@@ -92,6 +92,7 @@ class CountingEnv : public Env {
       ++c_.unlocks;
       f_->unlock(off, len);
     }
+    const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
 
    private:
     std::unique_ptr<File> f_;
