@@ -100,6 +100,22 @@ class NtxIndex {
   virtual Status insert(const Entry& e) = 0;
   virtual Status remove(const Entry& e) = 0;  // no-op when absent
 
+  // Read locks are kept between reads. A read (first/last/next/prev/seek)
+  // takes the shared index lock when it does not hold it yet and keeps it
+  // when it returns, so that a run of reads pays for one lock and trusts its
+  // cached pages without checking the header again. The lock is given back
+  // by releaseReadLock(), before every change of this index (which takes
+  // the exclusive lock), when the index is closed, and by the next read
+  // once it has been held for kReadLockSpanMs of the clock or for
+  // kReadLockSpanOps reads. Whoever is about to wait for anything (another
+  // lock, a key, another station) calls releaseReadLock() on every index it
+  // has open first, so that no station waits for a lock kept by a station
+  // that waits.
+  virtual void releaseReadLock() {}
+  virtual bool holdsReadLock() const { return false; }
+  static constexpr int64_t kReadLockSpanMs = 20;
+  static constexpr int kReadLockSpanOps = 256;
+
   // Last error met by navigation (corrupt page, read error); cleared by the
   // next successful call.
   virtual const Status& lastStatus() const = 0;
