@@ -173,6 +173,7 @@ std::optional<int> Console::readKey(int64_t timeoutMs) {
     return k;
   }
   present();
+  if (timeoutMs != 0 && waitHook_) waitHook_();
   const int64_t start = clock_.nowMs();
   for (;;) {
     handleInterrupt(terminal_.takeInterrupt());
@@ -268,6 +269,7 @@ void Console::tone(double hz, double ticks) {
   int whole = static_cast<int>(f);
   int ms = toneMs(ticks);
   present();
+  if (waitHook_) waitHook_();
   terminal_.tone(whole < 37 ? 0 : whole, ms);
   clock_.sleepMs(ms);
 }

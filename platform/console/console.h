@@ -155,6 +155,12 @@ class Console {
   // The duration of a tone of `ticks` clock ticks, in milliseconds.
   static int toneMs(double ticks);
 
+  // Runs before every wait for a key (a read with a time limit or without
+  // one) and before every tone: the runtime gives back the locks it keeps
+  // between operations, so that no other station waits for a program that
+  // waits for its user.
+  void setWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+
   // --- cancel -------------------------------------------------------------
   void setCancelHandler(std::function<void()> handler) { cancelHandler_ = std::move(handler); }
   void setTerminateHandler(std::function<void()> handler) { terminateHandler_ = std::move(handler); }
@@ -192,6 +198,7 @@ class Console {
   std::map<int, HotKeyAction> hotKeys_;
   std::function<void()> cancelHandler_;
   std::function<void()> terminateHandler_;
+  std::function<void()> waitHook_;
   bool dirty_ = true;
   int64_t lastPresentMs_ = 0;
   uint64_t pollCalls_ = 0;

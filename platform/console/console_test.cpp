@@ -276,3 +276,29 @@ TEST_F(ConsoleTest, SavedScreensAndRectanglesComeBack) {
 
 }  // namespace
 }  // namespace pos
+
+namespace pos {
+namespace {
+
+TEST(ConsoleWaitHook, RunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
+  VirtualClock clock;
+  HeadlessTerminal term(clock);
+  Console con(term, clock);
+  int calls = 0;
+  con.setWaitHook([&] { ++calls; });
+  con.keyboard("a");
+  con.inkey(1);  // typed ahead: no wait
+  EXPECT_EQ(calls, 0);
+  con.inkeyNow();  // no wait either
+  EXPECT_EQ(calls, 0);
+  con.inkey(0.5);
+  EXPECT_EQ(calls, 1);
+  con.tone(440, 2);
+  EXPECT_EQ(calls, 2);
+  term.pushKey('x');
+  con.waitPrompt();
+  EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
+}  // namespace pos
