@@ -1,0 +1,71 @@
+#include "bench/bench_util.h"
+
+#include <filesystem>
+
+namespace pos::bench {
+
+BenchDir::BenchDir(const std::string& parent, bool keep) : keep_(keep) {
+  std::string base = parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
+  std::filesystem::create_directories(base);
+  std::string tmpl = base + "/pos-bench-XXXXXX";
+  char* p = ::mkdtemp(tmpl.data());
+  path_ = p ? std::string(p) : std::string();
+}
+
+BenchDir::~BenchDir() {
+  if (keep_ || path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+bool Args::flag(const std::string& name) const {
+  for (const auto& a : args_)
+    if (a == name) return true;
+  return false;
+}
+
+std::string Args::value(const std::string& name, const std::string& dflt) const {
+  for (size_t i = 0; i + 1 < args_.size(); ++i)
+    if (args_[i] == name) return args_[i + 1];
+  return dflt;
+}
+
+namespace {
+// Accepts "1000000", "1e6" and "10^6".
+long parseCount(const std::string& s, long dflt) {
+  auto caret = s.find('^');
+  if (caret != std::string::npos) {
+    double b = std::strtod(s.substr(0, caret).c_str(), nullptr);
+    double e = std::strtod(s.substr(caret + 1).c_str(), nullptr);
+    double v = 1;
+    for (int i = 0; i < static_cast<int>(e); ++i) v *= b;
+    return static_cast<long>(v);
+  }
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str()) return dflt;
+  return static_cast<long>(v);
+}
+}  // namespace
+
+long Args::number(const std::string& name, long dflt) const {
+  std::string v = value(name, "");
+  return v.empty() ? dflt : parseCount(v, dflt);
+}
+
+std::vector<long> Args::numbers(const std::string& name, const std::vector<long>& dflt) const {
+  std::string v = value(name, "");
+  if (v.empty()) return dflt;
+  std::vector<long> out;
+  size_t start = 0;
+  while (start <= v.size()) {
+    size_t comma = v.find(',', start);
+    std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!part.empty()) out.push_back(parseCount(part, 0));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace pos::bench

@@ -1,0 +1,305 @@
+// Small helpers shared by the bench programs: a wall-clock timer, peak
+// memory, running a measurement in a fresh child process (so that its peak
+// memory is its own), an Env that counts the calls made on each file, and
+// number formatting.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/env/env.h"
+
+namespace pos::bench {
+
+class Timer {
+ public:
+  Timer() : start_(std::chrono::steady_clock::now()) {}
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Peak resident memory of this process so far, in KiB.
+inline long peakRssKb() {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+// Processor time of this process so far, in user space and in the kernel.
+struct CpuTimes {
+  double user = 0, system = 0;
+};
+inline CpuTimes cpuTimes() {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {secs(ru.ru_utime), secs(ru.ru_stime)};
+}
+
+// Resident memory now, in KiB.
+inline long currentRssKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Numbers a child hands back to the parent, by name.
+using Results = std::map<std::string, double>;
+
+// Runs `fn` in a forked child and returns what it recorded, with
+// "peak_rss_kb" (the child's own peak) and "start_rss_kb" (what it had
+// when it began: the pages it shares with the parent) added. A child that
+// fails records "error" or dies; then "failed" is set.
+inline Results runInChild(const std::function<void(Results&)>& fn) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int fds[2];
+  Results out;
+  if (::pipe(fds) != 0) {
+    out["failed"] = 1;
+    return out;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Results r;
+    r["start_rss_kb"] = static_cast<double>(currentRssKb());
+    const CpuTimes cpu0 = cpuTimes();
+    try {
+      fn(r);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "bench child: %s\n", e.what());
+      r["error"] = 1;
+    }
+    const CpuTimes cpu1 = cpuTimes();
+    r["user_seconds"] = cpu1.user - cpu0.user;
+    r["system_seconds"] = cpu1.system - cpu0.system;
+    r["peak_rss_kb"] = static_cast<double>(peakRssKb());
+    std::ostringstream s;
+    s.precision(17);
+    for (const auto& [k, v] : r) s << k << ' ' << v << '\n';
+    const std::string text = s.str();
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t w = ::write(fds[1], text.data() + done, text.size() - done);
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+    ::close(fds[1]);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    out["failed"] = 1;
+  std::istringstream in(text);
+  std::string k;
+  double v;
+  while (in >> k >> v) out[k] = v;
+  if (out.count("error")) out["failed"] = 1;
+  return out;
+}
+
+inline double get(const Results& r, const std::string& k, double dflt = 0) {
+  auto it = r.find(k);
+  return it == r.end() ? dflt : it->second;
+}
+
+// "1,234,567" for whole numbers; a few significant digits otherwise.
+inline std::string grouped(double v) {
+  long long n = static_cast<long long>(v + (v < 0 ? -0.5 : 0.5));
+  bool neg = n < 0;
+  const std::string digits = std::to_string(neg ? -n : n);
+  std::string s = neg ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
+  return s;
+}
+
+inline std::string fixed(double v, int decimals) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
+
+inline std::string mib(double kb) { return fixed(kb / 1024.0, 1) + " MiB"; }
+
+// Calls made on the files of one Env, by kind.
+struct CallCounts {
+  long reads = 0, readBytes = 0, writes = 0, tryLocks = 0, waitLocks = 0, unlocks = 0,
+       syncs = 0, other = 0;
+  long locks() const { return tryLocks + waitLocks; }
+  long total() const { return reads + writes + tryLocks + waitLocks + unlocks + syncs + other; }
+  CallCounts& operator+=(const CallCounts& c) {
+    reads += c.reads;
+    readBytes += c.readBytes;
+    writes += c.writes;
+    tryLocks += c.tryLocks;
+    waitLocks += c.waitLocks;
+    unlocks += c.unlocks;
+    syncs += c.syncs;
+    other += c.other;
+    return *this;
+  }
+  CallCounts operator-(const CallCounts& c) const {
+    CallCounts d = *this;
+    d.reads -= c.reads;
+    d.readBytes -= c.readBytes;
+    d.writes -= c.writes;
+    d.tryLocks -= c.tryLocks;
+    d.waitLocks -= c.waitLocks;
+    d.unlocks -= c.unlocks;
+    d.syncs -= c.syncs;
+    d.other -= c.other;
+    return d;
+  }
+  // Records the counts under `prefix` divided by `per` (calls per item).
+  void record(Results& r, const std::string& prefix, double per) const {
+    r[prefix + "reads"] = static_cast<double>(reads) / per;
+    r[prefix + "writes"] = static_cast<double>(writes) / per;
+    r[prefix + "locks"] = static_cast<double>(locks()) / per;
+    r[prefix + "unlocks"] = static_cast<double>(unlocks) / per;
+    r[prefix + "syncs"] = static_cast<double>(syncs) / per;
+    r[prefix + "total"] = static_cast<double>(total()) / per;
+  }
+};
+
+// An Env that passes everything to another one and counts the calls made on
+// the files it opens, all files together. Each call of PosixEnv's File is
+// one system call (a short read or write aside), so the counts are the
+// system calls made on table and index files.
+class CountingEnv : public Env {
+ public:
+  explicit CountingEnv(Env& inner) : inner_(inner) {}
+  CallCounts counts;
+
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    std::unique_ptr<File> f;
+    ++counts.other;
+    int rc = inner_.open(path, mode, f);
+    if (rc == 0) out = std::make_unique<CountingFile>(std::move(f), counts);
+    return rc;
+  }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+  int remove(const std::string& path) override { return inner_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
+  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
+  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+  Clock& clock() override { return inner_.clock(); }
+
+ private:
+  class CountingFile : public File {
+   public:
+    CountingFile(std::unique_ptr<File> f, CallCounts& c) : f_(std::move(f)), c_(c) {}
+    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+      ++c_.reads;
+      c_.readBytes += static_cast<long>(n);
+      return f_->readAt(off, buf, n, got);
+    }
+    int writeAt(uint64_t off, const void* buf, size_t n) override {
+      ++c_.writes;
+      return f_->writeAt(off, buf, n);
+    }
+    int size(uint64_t& out) override {
+      ++c_.other;
+      return f_->size(out);
+    }
+    int truncate(uint64_t len) override {
+      ++c_.other;
+      return f_->truncate(len);
+    }
+    int sync() override {
+      ++c_.syncs;
+      return f_->sync();
+    }
+    bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
+      ++c_.tryLocks;
+      return f_->tryLock(off, len, kind);
+    }
+    int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
+      ++c_.waitLocks;
+      return f_->waitLock(off, len, kind);
+    }
+    void unlock(uint64_t off, uint64_t len) override {
+      ++c_.unlocks;
+      f_->unlock(off, len);
+    }
+    // Reads through the mapping are no calls; mapping it is one.
+    const uint8_t* mapPrefix(size_t len) override {
+      ++c_.other;
+      return f_->mapPrefix(len);
+    }
+
+   private:
+    std::unique_ptr<File> f_;
+    CallCounts& c_;
+  };
+  Env& inner_;
+};
+
+// A folder for the bench's files: under `parent` (or the system's temporary
+// folder), removed at the end unless kept.
+class BenchDir {
+ public:
+  BenchDir(const std::string& parent, bool keep);
+  ~BenchDir();
+  BenchDir(const BenchDir&) = delete;
+  BenchDir& operator=(const BenchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  bool keep_;
+};
+
+// Reads "--name value" and "--flag" options.
+class Args {
+ public:
+  Args(int argc, char** argv) : args_(argv + 1, argv + argc) {}
+  bool flag(const std::string& name) const;
+  std::string value(const std::string& name, const std::string& dflt) const;
+  long number(const std::string& name, long dflt) const;
+  // Comma-separated whole numbers ("10000,100000").
+  std::vector<long> numbers(const std::string& name, const std::vector<long>& dflt) const;
+
+ private:
+  std::vector<std::string> args_;
+};
+
+}  // namespace pos::bench

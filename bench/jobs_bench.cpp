@@ -1,0 +1,413 @@
+// jobs_bench: the two category jobs run headless over shops of growing size
+// (made by make_shop), each run in a fresh child process so that its peak
+// memory is its own, beside the same classification done by SQLite as
+// UPDATE statements in one transaction on the same items. After each pair
+// the categories written by the job and by SQLite are compared item by item.
+//
+// Per size:
+//   sarnid2   the whole program (open, key wait, pass, flush, final text)
+//   sarnid    the whole program (open, index B, key wait, two passes, flush)
+//   phases    sarnid's steps timed one by one, with the memory after each
+//   rules     the rule lookup alone (matchingRules) over the same items,
+//             beside the plain walk of all 182 rules
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "bench/bench_util.h"
+#include "bench/sqlite_jobs.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_terminal.h"
+#include "platform/runtime/program.h"
+#include "platform/runtime/runtime.h"
+#include "sarnid/name_job.h"
+#include "sarnid/rules.h"
+#include "sarnid2/group_codes.h"
+#include "sarnid2/group_job.h"
+#include "sarnid2/job_frame.h"
+#include "tables/access.h"
+#include "tools/shop_maker.h"
+
+namespace pos::bench {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: jobs_bench [--sizes N,N,...] [--only STEP,...] [--dir PARENT] [--keep] [--print-sql]\n"
+    "  --sizes       item counts of the shops, 10..1000000 (default 1e4,1e5,1e6)\n"
+    "  --dir PARENT  folder under which the bench folder is made (default: the temp folder)\n"
+    "  --only        sarnid2, sql2, sarnid, sql1, phases, rules (default: all; for profiling)\n"
+    "  --keep        keep the shops and databases\n"
+    "  --print-sql   show the SQLite statements of the comparison\n";
+
+constexpr int kEnter = 13;
+
+// The current folder for a scope (the programs open their tables by bare
+// name in the shop's folder).
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+};
+
+// A headless station: a console on a scripted terminal and a virtual clock
+// (nothing waits in real time), the real files through a counting Env.
+struct Station {
+  VirtualClock clock;
+  PosixEnv posix{clock};
+  CountingEnv env{posix};
+  HeadlessTerminal term{clock};
+  Console con{term, clock};
+
+  std::string row(int r) const {
+    std::string s;
+    for (int c = 0; c < Screen::kCols; ++c) s += static_cast<char>(con.screen().at(r, c).ch);
+    return s;
+  }
+};
+
+void makeShop(const std::string& dir, long items) {
+  Results r = runInChild([&](Results& out) {
+    RealClock clock;
+    PosixEnv env(clock);
+    tools::ShopOptions opt;
+    opt.dir = dir;
+    opt.items = items;
+    Timer t;
+    std::string err = tools::makeShop(env, opt);
+    if (!err.empty()) throw std::runtime_error(err);
+    out["seconds"] = t.seconds();
+  });
+  if (get(r, "failed")) throw std::runtime_error("make_shop failed in " + dir);
+}
+
+// Runs a whole program headless in `dir` with a key for each key wait.
+void runProgram(const std::string& dir, void (*mainRoutine)(Runtime&), std::string_view finalText,
+                long items, Results& out) {
+  InFolder in(dir);
+  Station st;
+  st.term.pushKeys({kEnter, kEnter});
+  std::string errors;
+  Timer t;
+  int code = runMain(st.env, st.con, jobs::registerLibrary, mainRoutine, &errors);
+  out["seconds"] = t.seconds();
+  out["items"] = static_cast<double>(items);
+  if (code != 0 || !errors.empty())
+    throw std::runtime_error("program ended with " + std::to_string(code) + ": " + errors);
+  if (st.row(10).find(finalText) == std::string::npos)
+    throw std::runtime_error("no final text on row 10: " + st.row(10));
+  st.env.counts.record(out, "calls_", static_cast<double>(items));
+}
+
+// sarnid's steps one by one, as its main routine runs them.
+void nameJobPhases(const std::string& dir, long items, Results& out) {
+  InFolder in(dir);
+  Station st;
+  Runtime rt(st.env, st.con);
+  jobs::registerLibrary(rt);
+  Runtime::Frame frame(rt, "MAIN");
+  Timer t;
+  jobs::start(rt);
+  if (!jobs::openWithOrder(rt, 1, "MASTPOS", "MASTPOS1", jobs::kMasterInUse))
+    throw std::runtime_error("MASTPOS did not open");
+  rt.db.select(2);
+  if (!tables::netUse(rt, "SARNID", false, 5)) throw std::runtime_error("SARNID did not open");
+  out["open_seconds"] = t.seconds();
+  Timer tB;
+  auto& categories = rt.db.area();
+  categories.createIndex("B", "BARCODE");
+  categories.ordListClear();
+  categories.ordListAdd("B");
+  out["b_seconds"] = tB.seconds();
+  out["b_rss_kb"] = static_cast<double>(peakRssKb());
+  if (!jobs::openWithOrder(rt, 3, "GROUP", "GROUP", jobs::kMasterInUse))
+    throw std::runtime_error("GROUP did not open");
+  rt.db.select(1);
+  rt.db.area().goTop();
+  out["ready_rss_kb"] = static_cast<double>(currentRssKb());
+
+  CallCounts c0 = st.env.counts;
+  Timer t1;
+  sarnid::groupNamePass(rt);
+  out["pass1_seconds"] = t1.seconds();
+  out["pass1_peak_rss_kb"] = static_cast<double>(peakRssKb());
+  out["pass1_rss_kb"] = static_cast<double>(currentRssKb());
+  CallCounts c1 = st.env.counts;
+  (c1 - c0).record(out, "pass1_calls_", static_cast<double>(items));
+
+  Timer t2;
+  sarnid::rulePass(rt);
+  out["pass2_seconds"] = t2.seconds();
+  out["pass2_peak_rss_kb"] = static_cast<double>(peakRssKb());
+  out["pass2_rss_kb"] = static_cast<double>(currentRssKb());
+  CallCounts c2 = st.env.counts;
+  (c2 - c1).record(out, "pass2_calls_", static_cast<double>(items));
+
+  Timer tf;
+  rt.db.flushAll();
+  out["flush_seconds"] = tf.seconds();
+  out["seconds"] = t.seconds();
+  rt.db.closeAll();
+}
+
+// The rule lookup alone over every item's name and barcode (read first,
+// untimed), the plain walk of all rules, and the group-code test.
+void ruleWalk(const std::string& dir, Results& out) {
+  std::string names, urts, groups;
+  int wn = 0, wu = 0, wg = 0;
+  long n = 0;
+  {
+    RealClock clock;
+    PosixEnv env(clock);
+    ThrowingErrorHandler errors;
+    table::TableEngine eng(env, errors);
+    eng.setExclusiveDefault(false);
+    if (!eng.use(dir + "/MASTPOS")) throw std::runtime_error("cannot open MASTPOS");
+    auto& a = eng.area();
+    const int fn = a.fieldIndex("M_NAMA"), fu = a.fieldIndex("M_URT"), fg = a.fieldIndex("M_GROUP");
+    wn = a.fieldWidth(fn);
+    wu = a.fieldWidth(fu);
+    wg = a.fieldWidth(fg);
+    for (a.goTop(); !a.eof(); a.skip(1), ++n) {
+      names.append(a.raw(fn));
+      urts.append(a.raw(fu));
+      groups.append(a.raw(fg));
+    }
+  }
+  std::vector<const sarnid::Rule*> holding;
+  long hits = 0;
+  auto name = [&](long i) { return std::string_view(names).substr(size_t(i) * size_t(wn), size_t(wn)); };
+  auto urt = [&](long i) { return std::string_view(urts).substr(size_t(i) * size_t(wu), size_t(wu)); };
+
+  Timer t;
+  for (long i = 0; i < n; ++i) {
+    sarnid::matchingRules(name(i), urt(i), holding);
+    hits += static_cast<long>(holding.size());
+  }
+  out["indexed_seconds"] = t.seconds();
+  out["rule_hits"] = static_cast<double>(hits);
+
+  long walkHits = 0;
+  Timer tw;
+  for (long i = 0; i < n; ++i) {
+    sarnid::matchingRulesByWalk(name(i), urt(i), holding);
+    walkHits += static_cast<long>(holding.size());
+  }
+  out["walk_seconds"] = tw.seconds();
+  if (walkHits != hits) throw std::runtime_error("matchingRules and the plain walk disagree");
+
+  long listed = 0;
+  Timer tg;
+  for (long i = 0; i < n; ++i)
+    listed += sarnid2::matchesGroupCode(std::string_view(groups).substr(size_t(i) * size_t(wg), size_t(wg)));
+  out["group_seconds"] = tg.seconds();
+  out["listed"] = static_cast<double>(listed);
+  out["items"] = static_cast<double>(n);
+}
+
+struct SizeReport {
+  long size = 0;
+  Results sarnid2, sql2, sarnid, phases, sql1, rules;
+  long mismatches2 = -1, mismatches1 = -1;
+};
+
+double perSecond(const Results& r, const char* secondsKey, double items) {
+  const double s = get(r, secondsKey);
+  return s > 0 ? items / s : 0;
+}
+
+std::string rate(double v) { return v > 0 ? grouped(v) : "-"; }
+
+void printTable(const std::vector<SizeReport>& reports) {
+  std::printf("\n%-9s %-8s %11s %7s %7s %9s %12s %7s %7s %9s %7s %6s  %s\n", "items", "job",
+              "items/s", "user s", "sys s", "peak RSS", "SQLite it/s", "user s", "sys s", "SQL RSS",
+              "job/SQL", "differ", "file calls per item");
+  for (const SizeReport& s : reports) {
+    const double n = static_cast<double>(s.size);
+    auto line = [&](const char* job, const Results& r, const Results& q, long differ) {
+      const double mine = perSecond(r, "seconds", n), theirs = perSecond(q, "seconds", n);
+      char calls[128];
+      std::snprintf(calls, sizeof calls, "%.2f (%.2f lock %.2f write %.2f read)",
+                    get(r, "calls_total"), get(r, "calls_locks"), get(r, "calls_writes"),
+                    get(r, "calls_reads"));
+      std::printf("%-9s %-8s %11s %7.2f %7.2f %9s %12s %7.2f %7.2f %9s %7s %6s  %s%s\n",
+                  grouped(n).c_str(), job, rate(mine).c_str(), get(r, "user_seconds"),
+                  get(r, "system_seconds"), mib(get(r, "peak_rss_kb")).c_str(), rate(theirs).c_str(),
+                  get(q, "user_seconds"), get(q, "system_seconds"), mib(get(q, "peak_rss_kb")).c_str(),
+                  theirs > 0 ? fixed(mine / theirs, 2).c_str() : "-",
+                  differ < 0 ? "-" : grouped(static_cast<double>(differ)).c_str(), calls,
+                  get(r, "failed") || get(q, "failed") ? "  FAILED" : "");
+    };
+    line("sarnid2", s.sarnid2, s.sql2, s.mismatches2);
+    line("sarnid", s.sarnid, s.sql1, s.mismatches1);
+  }
+
+  std::printf("\nsarnid step by step (seconds; peak RSS after B; resident RSS before the passes and after each)\n");
+  std::printf("%-9s %7s %7s %8s %8s %7s %8s %9s %10s %10s %10s  %s\n", "items", "open", "B", "pass 1",
+              "pass 2", "flush", "total", "peak B", "RSS before", "RSS pass1", "RSS pass2",
+              "calls/item pass 1 | pass 2");
+  for (const SizeReport& s : reports) {
+    const Results& p = s.phases;
+    char calls[200];
+    std::snprintf(calls, sizeof calls, "%.2f (%.2f lock %.2f write) | %.2f (%.2f lock %.2f write)",
+                  get(p, "pass1_calls_total"), get(p, "pass1_calls_locks"), get(p, "pass1_calls_writes"),
+                  get(p, "pass2_calls_total"), get(p, "pass2_calls_locks"), get(p, "pass2_calls_writes"));
+    std::printf("%-9s %7.3f %7.3f %8.3f %8.3f %7.3f %8.3f %9s %10s %10s %10s  %s%s\n",
+                grouped(static_cast<double>(s.size)).c_str(), get(p, "open_seconds"),
+                get(p, "b_seconds"), get(p, "pass1_seconds"), get(p, "pass2_seconds"),
+                get(p, "flush_seconds"), get(p, "seconds"), mib(get(p, "b_rss_kb")).c_str(),
+                mib(get(p, "ready_rss_kb")).c_str(), mib(get(p, "pass1_rss_kb")).c_str(), mib(get(p, "pass2_rss_kb")).c_str(), calls,
+                get(p, "failed") ? "  FAILED" : "");
+  }
+
+  std::printf("\nSQLite step by step (seconds, one transaction)\n");
+  std::printf("%-9s %8s %8s %8s %8s %8s %9s %10s\n", "items", "pass 1", "index", "kode", "rules",
+              "commit", "total", "sarnid2");
+  for (const SizeReport& s : reports) {
+    const Results& q = s.sql1;
+    std::printf("%-9s %8.3f %8.3f %8.3f %8.3f %8.3f %9.3f %10.3f\n",
+                grouped(static_cast<double>(s.size)).c_str(), get(q, "pass1_seconds"),
+                get(q, "index_seconds"), get(q, "pass2a_seconds"), get(q, "pass2b_seconds"),
+                get(q, "commit_seconds"), get(q, "seconds"), get(s.sql2, "seconds"));
+  }
+
+  std::printf("\nRule lookup alone (ns per item) and its share of pass 2\n");
+  std::printf("%-9s %14s %14s %14s %14s %12s\n", "items", "matchingRules", "plain walk",
+              "pass 2 item", "rules share", "group code");
+  for (const SizeReport& s : reports) {
+    const double n = static_cast<double>(s.size);
+    const double idx = get(s.rules, "indexed_seconds") / n * 1e9;
+    const double walk = get(s.rules, "walk_seconds") / n * 1e9;
+    const double pass2 = get(s.phases, "pass2_seconds") / n * 1e9;
+    std::printf("%-9s %14.1f %14.1f %14.1f %13.2f%% %12.1f\n", grouped(n).c_str(), idx, walk, pass2,
+                pass2 > 0 ? 100.0 * idx / pass2 : 0.0, get(s.rules, "group_seconds") / n * 1e9);
+  }
+}
+
+bool wants(const std::string& only, const std::string& step) {
+  if (only.empty()) return true;
+  return ("," + only + ",").find("," + step + ",") != std::string::npos;
+}
+
+int run(int argc, char** argv) {
+  Args args(argc, argv);
+  if (args.flag("--help") || args.flag("-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::vector<long> sizes = args.numbers("--sizes", {10000, 100000, 1000000});
+  for (long s : sizes) {
+    if (s < 10 || s > 1000000) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  const bool keep = args.flag("--keep");
+  const std::string only = args.value("--only", "");
+  BenchDir root(args.value("--dir", ""), keep);
+  if (root.path().empty()) {
+    std::fprintf(stderr, "cannot make the bench folder\n");
+    return 1;
+  }
+  std::printf("bench folder: %s%s\n", root.path().c_str(), keep ? " (kept)" : "");
+
+  std::vector<SizeReport> reports;
+  bool failed = false;
+  for (long size : sizes) {
+    SizeReport s;
+    s.size = size;
+    const std::string dir = root.file("shop-" + std::to_string(size));
+    const std::string db = root.file("shop-" + std::to_string(size) + ".sqlite");
+    std::printf("%s items: making the shop", grouped(static_cast<double>(size)).c_str());
+    std::fflush(stdout);
+    makeShop(dir, size);
+
+    if (wants(only, "sarnid2")) {
+      std::printf(", sarnid2");
+      std::fflush(stdout);
+      s.sarnid2 = runInChild([&](Results& out) {
+        runProgram(dir, sarnid2::groupJob, sarnid2::kFinalText, size, out);
+      });
+    }
+    if (wants(only, "sql2") || wants(only, "sql1")) {
+      std::printf(", loading SQLite");
+      std::fflush(stdout);
+      Results load = runInChild([&](Results& out) { loadShopIntoSqlite(dir, db, out); });
+      if (get(load, "failed")) throw std::runtime_error("loading the shop into SQLite failed");
+      if (args.flag("--print-sql") && reports.empty())
+        std::printf("\n-- sarnid2\n%s-- sarnid\n%s", groupJobSql(db).c_str(), nameJobSql(db).c_str());
+    }
+    if (wants(only, "sql2")) {
+      std::printf(", SQLite sarnid2");
+      std::fflush(stdout);
+      s.sql2 = runInChild([&](Results& out) {
+        runGroupJobSql(db, out);
+        out["differ"] = static_cast<double>(compareWithShop(dir, db));
+      });
+      if (wants(only, "sarnid2")) s.mismatches2 = static_cast<long>(get(s.sql2, "differ", -1));
+    }
+    if (wants(only, "sarnid")) {
+      std::printf(", sarnid");
+      std::fflush(stdout);
+      s.sarnid = runInChild([&](Results& out) {
+        runProgram(dir, sarnid::nameJob, sarnid::kFinalText, size, out);
+      });
+    }
+    if (wants(only, "sql1")) {
+      std::printf(", SQLite sarnid");
+      std::fflush(stdout);
+      s.sql1 = runInChild([&](Results& out) {
+        runNameJobSql(db, out);
+        out["differ"] = static_cast<double>(compareWithShop(dir, db));
+      });
+      if (wants(only, "sarnid")) s.mismatches1 = static_cast<long>(get(s.sql1, "differ", -1));
+    }
+    if (wants(only, "phases")) {
+      std::printf(", sarnid by steps");
+      std::fflush(stdout);
+      s.phases = runInChild([&](Results& out) { nameJobPhases(dir, size, out); });
+    }
+    if (wants(only, "rules")) {
+      std::printf(", rules");
+      s.rules = runInChild([&](Results& out) { ruleWalk(dir, out); });
+    }
+    std::printf("\n");
+
+    for (const Results* r : {&s.sarnid2, &s.sql2, &s.sarnid, &s.sql1, &s.phases, &s.rules})
+      failed = failed || get(*r, "failed") != 0;
+    failed = failed || s.mismatches1 > 0 || s.mismatches2 > 0;
+    reports.push_back(s);
+    if (!keep) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+      std::filesystem::remove(db, ec);
+    }
+  }
+  printTable(reports);
+  std::printf("\nitems/s: items of MASTPOS (deleted ones included) over the whole program's time;\n"
+              "job/SQL > 1: the job is faster. differ: items whose category differs between the job\n"
+              "and SQLite (0 expected). file calls: calls on the table and index files (each one\n"
+              "system call) over the whole program, per item.\n");
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace pos::bench
+
+int main(int argc, char** argv) {
+  try {
+    return pos::bench::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jobs_bench: %s\n", e.what());
+    return 1;
+  }
+}
