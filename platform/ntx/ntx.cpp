@@ -1,7 +1,9 @@
 // The open index: navigation, insert and remove on the B-tree of an NTX file,
-// with a small page cache that is trusted only while the header's version
-// counter stays unchanged (or while the file is held exclusively).
+// with a page cache that is trusted while this index keeps its shared lock,
+// after that only while the header's version counter stays unchanged (or
+// always while the file is held exclusively).
 #include <cerrno>
+#include <list>
 #include <unordered_map>
 
 #include "platform/ntx/ntx.h"
@@ -15,43 +17,48 @@ using fmt::Node;
 using NodeP = std::shared_ptr<const Node>;
 constexpr uint32_t kPage = fmt::kPageSize;
 
-// A bounded page cache: least recently used page goes first.
+// A bounded page cache: the least recently used page goes first. Lookup,
+// use and eviction are O(1): the pages in use order in a list, the map
+// from page offset to list position beside it.
 class PageCache {
  public:
   explicit PageCache(size_t capacity) : cap_(capacity) {}
   NodeP get(uint32_t off) {
     auto it = map_.find(off);
     if (it == map_.end()) return nullptr;
-    it->second.used = ++tick_;
-    return it->second.node;
+    order_.splice(order_.begin(), order_, it->second);
+    return *it->second;
   }
   void put(NodeP node) {
-    uint32_t off = node->off;
+    const uint32_t off = node->off;
     auto it = map_.find(off);
     if (it != map_.end()) {
-      it->second = {std::move(node), ++tick_};
+      *it->second = std::move(node);
+      order_.splice(order_.begin(), order_, it->second);
       return;
     }
     if (map_.size() >= cap_) {
-      auto oldest = map_.begin();
-      for (auto j = map_.begin(); j != map_.end(); ++j) {
-        if (j->second.used < oldest->second.used) oldest = j;
-      }
-      map_.erase(oldest);
+      map_.erase(order_.back()->off);
+      order_.pop_back();
     }
-    map_.emplace(off, Slot{std::move(node), ++tick_});
+    order_.push_front(std::move(node));
+    map_.emplace(off, order_.begin());
   }
-  void erase(uint32_t off) { map_.erase(off); }
-  void clear() { map_.clear(); }
+  void erase(uint32_t off) {
+    auto it = map_.find(off);
+    if (it == map_.end()) return;
+    order_.erase(it->second);
+    map_.erase(it);
+  }
+  void clear() {
+    map_.clear();
+    order_.clear();
+  }
 
  private:
-  struct Slot {
-    NodeP node;
-    uint64_t used = 0;
-  };
   size_t cap_;
-  uint64_t tick_ = 0;
-  std::unordered_map<uint32_t, Slot> map_;
+  std::list<NodeP> order_;  // most recently used first
+  std::unordered_map<uint32_t, std::list<NodeP>::iterator> map_;
 };
 
 // One step of a path from the root. For the last frame `i` is the index of
@@ -81,17 +88,34 @@ void setKey(Node& n, int at, std::string_view key, uint32_t recno) {
 
 class NtxImpl final : public NtxIndex {
  public:
-  NtxImpl(std::string name, bool exclusive, bool writable, std::unique_ptr<File> file)
+  NtxImpl(std::string name, bool exclusive, bool writable, std::unique_ptr<File> file,
+          Clock& clock)
       : name_(std::move(name)),
         exclusive_(exclusive),
         writable_(writable),
         file_(std::move(file)),
+        clock_(clock),
         cache_(kCachePages) {}
+  ~NtxImpl() override { releaseReadLock(); }
+  NtxImpl(const NtxImpl&) = delete;
+  NtxImpl& operator=(const NtxImpl&) = delete;
 
+  // Reads the header. Opening is no read of the tree: the lock is not kept.
   Status init() {
-    Op op(*this, LockKind::Shared, /*forceHeader=*/true);
-    return op.ok() ? Status{} : status_;
+    {
+      Op op(*this, LockKind::Shared, /*forceHeader=*/true);
+      if (!op.ok()) return status_;
+    }
+    releaseReadLock();
+    return Status{};
   }
+
+  void releaseReadLock() override {
+    if (!readHeld_) return;
+    readHeld_ = false;
+    file_->unlock(fmt::kIndexLockOffset, 1);
+  }
+  bool holdsReadLock() const override { return readHeld_; }
 
   const std::string& keyExpr() const override { return hdr_.expr; }
   uint16_t keySize() const override { return hdr_.keySize; }
@@ -338,34 +362,64 @@ class NtxImpl final : public NtxIndex {
   }
 
  private:
-  static constexpr size_t kCachePages = 64;
+  // At most 4,096 pages (4 MiB of file, about 5 MiB parsed) per open index,
+  // whatever the index size; never more pages than the file has, since
+  // only pages of the file are cached.
+  static constexpr size_t kCachePages = 4096;
 
   // Holds the index lock for one operation and brings the header up to date.
+  // A read keeps the shared lock when it ends (see releaseReadLock()); while
+  // it is kept no station can change the file, so the header needs no new
+  // look. A change gives a kept shared lock back before it waits for the
+  // exclusive one (two stations turning shared into exclusive in place
+  // would wait for each other), and gives the exclusive one back at its end.
+  // An exclusive open takes no locks.
   class Op {
    public:
-    Op(NtxImpl& ix, LockKind kind, bool forceHeader = false) : ix_(ix) {
+    Op(NtxImpl& ix, LockKind kind, bool forceHeader = false) : ix_(ix), kind_(kind) {
       ix_.status_ = Status{};
+      if (kind == LockKind::Exclusive) ix_.releaseReadLock();
       if (kind == LockKind::Exclusive && !ix_.writable_) {
         ix_.status_.err = EACCES;
         ix_.status_.why = ix_.name_ + " is open read-only";
         return;
       }
+      bool fresh = false;  // the lock was taken just now
       if (!ix_.exclusive_) {
-        int rc = ix_.file_->waitLock(fmt::kIndexLockOffset, 1, kind);
-        if (rc != 0) {
-          ix_.status_.err = rc;
-          ix_.status_.why = "index lock refused";
-          return;
+        if (kind == LockKind::Shared && ix_.readHeld_) {
+          const int64_t now = ix_.clock_.nowMs();
+          if (ix_.readOps_ >= kReadLockSpanOps || now - ix_.readSince_ >= kReadLockSpanMs) {
+            ix_.releaseReadLock();  // a waiting writer gets in here
+          }
         }
-        locked_ = true;
+        if (kind == LockKind::Exclusive || !ix_.readHeld_) {
+          int rc = ix_.file_->waitLock(fmt::kIndexLockOffset, 1, kind);
+          if (rc != 0) {
+            ix_.status_.err = rc;
+            ix_.status_.why = "index lock refused";
+            return;
+          }
+          fresh = true;
+          if (kind == LockKind::Shared) {
+            ix_.readHeld_ = true;
+            ix_.readSince_ = ix_.clock_.nowMs();
+            ix_.readOps_ = 0;
+          } else {
+            writeLocked_ = true;
+          }
+        }
+        if (kind == LockKind::Shared) ++ix_.readOps_;
       }
-      if (!ix_.exclusive_ || forceHeader || !ix_.trusted_) {
+      if (fresh || forceHeader || !ix_.trusted_) {
         if (!ix_.refreshHeader(forceHeader || !ix_.trusted_)) return;
       }
       ok_ = true;
     }
     ~Op() {
-      if (locked_) ix_.file_->unlock(fmt::kIndexLockOffset, 1);
+      if (writeLocked_) ix_.file_->unlock(fmt::kIndexLockOffset, 1);
+      // A read that failed keeps nothing: the cache is dropped and the next
+      // read starts from the header under a new lock.
+      if (kind_ == LockKind::Shared && !ix_.status_.ok()) ix_.releaseReadLock();
     }
     Op(const Op&) = delete;
     Op& operator=(const Op&) = delete;
@@ -373,7 +427,8 @@ class NtxImpl final : public NtxIndex {
 
    private:
     NtxImpl& ix_;
-    bool locked_ = false;
+    LockKind kind_;
+    bool writeLocked_ = false;
     bool ok_ = false;
   };
 
@@ -657,6 +712,12 @@ class NtxImpl final : public NtxIndex {
   bool exclusive_;
   bool writable_;
   std::unique_ptr<File> file_;
+  Clock& clock_;
+  // The shared index lock kept between reads: since when (clock_) and for
+  // how many reads.
+  bool readHeld_ = false;
+  int64_t readSince_ = 0;
+  int readOps_ = 0;
   fmt::Header hdr_;
   uint64_t fileSize_ = 0;
   bool trusted_ = false;  // hdr_, fileSize_ and the cache match the file
@@ -684,7 +745,7 @@ Status NtxIndex::open(Env& env, const std::string& path, bool exclusive,
   if (!file->tryLock(fmt::kShareLockOffset, 1, exclusive ? LockKind::Exclusive : LockKind::Shared)) {
     return Status{EACCES, false, path + " is in use"};
   }
-  auto impl = std::make_unique<NtxImpl>(path, exclusive, writable, std::move(file));
+  auto impl = std::make_unique<NtxImpl>(path, exclusive, writable, std::move(file), env.clock());
   Status s = impl->init();
   if (!s.ok()) return s;
   out = std::move(impl);

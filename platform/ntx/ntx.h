@@ -4,9 +4,10 @@
 //
 // Sharing contract: every read of the tree holds the file's byte 1,000,000,000
 // with a shared lock and every write holds it exclusive, both waited for.
-// Pages cached between operations are trusted only while the header's
-// version counter is unchanged (another station's write increases it), or
-// while the file is open exclusively.
+// Pages cached between operations are trusted while this index keeps its
+// shared lock (see releaseReadLock()), after a gap in it only while the
+// header's version counter is unchanged (another station's write increases
+// it), and always while the file is open exclusively.
 //
 // Entries are ordered by (key bytes unsigned, then recno ascending).
 #pragma once

@@ -108,6 +108,61 @@ KeyBatch randomBatch(uint16_t keySize, size_t n, uint32_t seed, int alphabet = 4
   return b;
 }
 
+// File calls of every file opened through a CountingEnv.
+struct FileCalls {
+  int reads = 0;    // reads other than of the header
+  int waits = 0;    // waitLock calls
+  int unlocks = 0;
+};
+
+// Counts the calls and can run `onUnlock` right after an unlock, where
+// another station may get in.
+class CountingFile : public File {
+ public:
+  CountingFile(std::unique_ptr<File> f, FileCalls& calls) : f_(std::move(f)), calls_(calls) {}
+  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+    if (off != 0) ++calls_.reads;
+    return f_->readAt(off, buf, n, got);
+  }
+  int writeAt(uint64_t off, const void* buf, size_t n) override { return f_->writeAt(off, buf, n); }
+  int size(uint64_t& out) override { return f_->size(out); }
+  int truncate(uint64_t len) override { return f_->truncate(len); }
+  int sync() override { return f_->sync(); }
+  bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
+  int waitLock(uint64_t off, uint64_t len, LockKind k) override {
+    ++calls_.waits;
+    return f_->waitLock(off, len, k);
+  }
+  void unlock(uint64_t off, uint64_t len) override {
+    ++calls_.unlocks;
+    f_->unlock(off, len);
+    if (onUnlock) onUnlock();
+  }
+  const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
+  std::function<void()> onUnlock;
+
+ private:
+  std::unique_ptr<File> f_;
+  FileCalls& calls_;
+};
+
+class CountingEnv : public PosixEnv {
+ public:
+  explicit CountingEnv(Clock& c) : PosixEnv(c) {}
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    std::unique_ptr<File> f;
+    int rc = PosixEnv::open(path, mode, f);
+    if (rc == 0) {
+      auto counted = std::make_unique<CountingFile>(std::move(f), calls);
+      lastOpened = counted.get();
+      out = std::move(counted);
+    }
+    return rc;
+  }
+  FileCalls calls;
+  CountingFile* lastOpened = nullptr;
+};
+
 TEST_F(NtxTest, BuildChecksAcrossSizesAndKeySizes) {
   for (uint16_t ks : {uint16_t{1}, uint16_t{10}, uint16_t{13}, uint16_t{100}, uint16_t{250}}) {
     const size_t max = static_cast<size_t>(fmt::maxKeysFor(ks));
@@ -353,19 +408,24 @@ TEST_F(NtxTest, TwoStationsSeeEachOthersWrites) {
   Entry first, e;
   ASSERT_TRUE(c->first(first));
   ASSERT_TRUE(c->next(first, e));  // c now caches its path and pages
+  // A reader keeps its lock until it gives it back; then a writes.
+  c->releaseReadLock();
   ASSERT_TRUE(a->insert({"        ", 77}).ok());
   ASSERT_TRUE(c->first(e));
   EXPECT_EQ(e.key, "        ");
   EXPECT_EQ(e.recno, 77u);
+  c->releaseReadLock();
   ASSERT_TRUE(a->remove({"        ", 77}).ok());
   ASSERT_TRUE(c->first(e));
   EXPECT_EQ(e.recno, first.recno);
+  c->releaseReadLock();
   // Many changes through a, each one visible through c's walk.
   std::vector<Entry> all = walkForward(*a);
   for (size_t i = 0; i < all.size(); i += 2) ASSERT_TRUE(a->remove(all[i]).ok());
   std::vector<Entry> want;
   for (size_t i = 1; i < all.size(); i += 2) want.push_back(all[i]);
   EXPECT_TRUE(sameEntries(walkForward(*c), want));
+  c->releaseReadLock();
   // And the other way round, with c writing.
   for (size_t i = 0; i < all.size(); i += 2) ASSERT_TRUE(c->insert(all[i]).ok());
   EXPECT_TRUE(sameEntries(walkBackward(*a), all));
@@ -636,13 +696,19 @@ TEST_F(NtxTest, CorruptFilesGiveStatus) {
     bool sawCorrupt = false;
     Entry e;
     int steps = 0;
+    // A read that fails keeps no lock.
+    auto failed = [&] {
+      if (!ix->lastStatus().corrupt) return false;
+      EXPECT_FALSE(ix->holdsReadLock());
+      return true;
+    };
     for (bool ok = ix->first(e); ok && steps < 100; ok = ix->next(Entry(e), e)) ++steps;
-    sawCorrupt |= ix->lastStatus().corrupt;
+    sawCorrupt |= failed();
     for (bool ok = ix->last(e); ok && steps < 200; ok = ix->prev(Entry(e), e)) ++steps;
-    sawCorrupt |= ix->lastStatus().corrupt;
+    sawCorrupt |= failed();
     for (int i = 0; i <= 18; ++i) {
       ix->seek(k3(i), e);
-      sawCorrupt |= ix->lastStatus().corrupt;
+      sawCorrupt |= failed();
     }
     EXPECT_LT(steps, 100 + 100);
     EXPECT_TRUE(sawCorrupt);
@@ -694,41 +760,8 @@ TEST_F(NtxTest, CheckTreeFindsStructuralFaults) {
 // Reading a tree in order costs about one page read per page; the pages on
 // the path are not read again for every step.
 TEST_F(NtxTest, SequentialWalkReadsEachPageOnce) {
-  class CountingFile : public File {
-   public:
-    CountingFile(std::unique_ptr<File> f, int& reads) : f_(std::move(f)), reads_(reads) {}
-    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-      if (off != 0) ++reads_;
-      return f_->readAt(off, buf, n, got);
-    }
-    int writeAt(uint64_t off, const void* buf, size_t n) override { return f_->writeAt(off, buf, n); }
-    int size(uint64_t& out) override { return f_->size(out); }
-    int truncate(uint64_t len) override { return f_->truncate(len); }
-    int sync() override { return f_->sync(); }
-    bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
-    int waitLock(uint64_t off, uint64_t len, LockKind k) override { return f_->waitLock(off, len, k); }
-    void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
-    const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
-
-   private:
-    std::unique_ptr<File> f_;
-    int& reads_;
-  };
-  class CountingEnv : public PosixEnv {
-   public:
-    CountingEnv(Clock& c, int& reads) : PosixEnv(c), reads_(reads) {}
-    int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-      std::unique_ptr<File> f;
-      int rc = PosixEnv::open(path, mode, f);
-      if (rc == 0) out = std::make_unique<CountingFile>(std::move(f), reads_);
-      return rc;
-    }
-
-   private:
-    int& reads_;
-  };
-  int reads = 0;
-  CountingEnv env(clock_, reads);
+  CountingEnv env(clock_);
+  int& reads = env.calls.reads;
   KeyBatch b = randomBatch(13, 20000, 9, 20);
   std::string path = file("w.ntx");
   ASSERT_TRUE(NtxIndex::build(env, path, "K", 0, false, b).ok());
@@ -742,6 +775,172 @@ TEST_F(NtxTest, SequentialWalkReadsEachPageOnce) {
     reads = 0;
     EXPECT_EQ(walkBackward(*ix).size(), 20000u);
     EXPECT_LE(static_cast<size_t>(reads), pages + 5);
+  }
+}
+
+// The shared index lock is kept from read to read, given back on request,
+// by a change and after its span, and a change made by another station in
+// such a gap is seen by the next read.
+TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
+  auto key = [](int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06d", i);
+    return std::string(buf);
+  };
+  KeyBatch b;
+  b.keySize = 6;
+  for (int i = 0; i < 2000; ++i) b.add(key(2 * i), static_cast<uint32_t>(i + 1));
+  std::string path = file("k.ntx");
+  ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, b).ok());
+  CountingEnv env(clock_);
+  std::unique_ptr<NtxIndex> reader, writer;
+  ASSERT_TRUE(NtxIndex::open(env, path, false, reader).ok());
+  CountingFile* readerFile = env.lastOpened;
+  ASSERT_TRUE(NtxIndex::open(env_, path, false, writer).ok());
+  // A third open, as a third station would try the lock.
+  std::unique_ptr<File> probe;
+  ASSERT_EQ(env_.open(path, OpenMode::ReadWrite, probe), 0);
+  auto lockFree = [&] {
+    if (!probe->tryLock(fmt::kIndexLockOffset, 1, LockKind::Exclusive)) return false;
+    probe->unlock(fmt::kIndexLockOffset, 1);
+    return true;
+  };
+  auto expectFree = [&](bool free) {
+    EXPECT_EQ(reader->holdsReadLock(), !free);
+    EXPECT_EQ(lockFree(), free);
+  };
+  Entry e;
+  expectFree(true);  // opening keeps nothing
+  ASSERT_TRUE(reader->first(e));
+  expectFree(false);
+  reader->releaseReadLock();
+  expectFree(true);
+
+  // Span in reads: kReadLockSpanOps reads under one lock, the next one
+  // gives it back and takes it again.
+  env.calls = {};
+  ASSERT_TRUE(reader->first(e));
+  for (int i = 1; i < NtxIndex::kReadLockSpanOps; ++i) ASSERT_TRUE(reader->next(Entry(e), e));
+  EXPECT_EQ(env.calls.waits, 1);
+  EXPECT_EQ(env.calls.unlocks, 0);
+  ASSERT_TRUE(reader->next(Entry(e), e));
+  EXPECT_EQ(e.key, key(2 * NtxIndex::kReadLockSpanOps));
+  EXPECT_EQ(env.calls.waits, 2);
+  EXPECT_EQ(env.calls.unlocks, 1);
+  expectFree(false);
+
+  // Span in time, on the clock.
+  reader->releaseReadLock();
+  env.calls = {};
+  ASSERT_TRUE(reader->seek(key(100), e));
+  clock_.advance(NtxIndex::kReadLockSpanMs - 1);
+  ASSERT_TRUE(reader->next(Entry(e), e));
+  EXPECT_EQ(env.calls.waits, 1);
+  EXPECT_EQ(env.calls.unlocks, 0);
+  clock_.advance(1);
+  ASSERT_TRUE(reader->next(Entry(e), e));
+  EXPECT_EQ(e.key, key(104));
+  EXPECT_EQ(env.calls.waits, 2);
+  EXPECT_EQ(env.calls.unlocks, 1);
+  expectFree(false);
+
+  // Another station writes in the gap at the end of a span: the reader's
+  // next step, which had its path and pages cached, sees the change.
+  struct Gap {
+    const char* what;
+    std::function<Status()> write;
+    std::string nextKey;
+    uint32_t nextRecno;
+  } gaps[] = {
+      {"insert after the current entry", [&] { return writer->insert({key(105), 9999}); },
+       key(105), 9999},
+      {"remove the next entry", [&] { return writer->remove({key(105), 9999}); }, key(106), 54},
+  };
+  for (const Gap& g : gaps) {
+    SCOPED_TRACE(g.what);
+    const Entry cur = e;
+    bool pending = true;
+    readerFile->onUnlock = [&] {
+      if (!pending) return;
+      pending = false;
+      Status s = g.write();
+      EXPECT_TRUE(s.ok()) << s.why;
+      EXPECT_FALSE(writer->holdsReadLock());
+    };
+    clock_.advance(NtxIndex::kReadLockSpanMs);
+    ASSERT_TRUE(reader->next(cur, e));
+    readerFile->onUnlock = nullptr;
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(e.key, g.nextKey);
+    EXPECT_EQ(e.recno, g.nextRecno);
+    ASSERT_TRUE(reader->prev(e, e));
+    EXPECT_EQ(e.key, key(104));
+  }
+
+  // A change through the reader gives its shared lock back first and keeps
+  // no lock when done.
+  ASSERT_TRUE(reader->first(e));
+  ASSERT_TRUE(reader->insert({key(1), 7777}).ok());
+  expectFree(true);
+  ASSERT_TRUE(reader->seek(key(1), e));
+  EXPECT_EQ(e.recno, 7777u);
+  ASSERT_TRUE(reader->remove(e).ok());
+  expectFree(true);
+  std::vector<Entry> got;
+  ASSERT_EQ(checkTree(env_, path, &got), "");
+  EXPECT_EQ(got.size(), 2000u);
+
+  // An exclusive open takes no index locks at all.
+  reader.reset();
+  writer.reset();
+  probe.reset();
+  ASSERT_TRUE(NtxIndex::open(env, path, true, reader).ok());
+  env.calls = {};
+  EXPECT_EQ(walkForward(*reader).size(), 2000u);
+  EXPECT_FALSE(reader->holdsReadLock());
+  EXPECT_EQ(env.calls.waits, 0);
+  EXPECT_EQ(env.calls.unlocks, 0);
+}
+
+// Random seeks in an index of 10^5 keys read each page at most once; an
+// index larger than the cache is read again, so the cache stays bounded.
+TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
+  CountingEnv env(clock_);
+  int& reads = env.calls.reads;
+  {
+    KeyBatch b = randomBatch(13, 100000, 3, 26);
+    std::vector<Entry> all = sortedEntries(b);
+    std::string path = file("m.ntx");
+    ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, std::move(b)).ok());
+    const size_t pages = readRaw(path).size() / 1024 - 1;
+    ASSERT_LT(pages, 4096u);
+    std::unique_ptr<NtxIndex> ix;
+    ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
+    std::mt19937 rng(5);
+    std::shuffle(all.begin(), all.end(), rng);
+    for (int round = 0; round < 2; ++round) {
+      reads = 0;
+      Entry e;
+      for (size_t i = 0; i < all.size(); i += 7) ASSERT_TRUE(ix->seek(all[i].key, e));
+      EXPECT_LE(static_cast<size_t>(reads), pages);
+      if (round == 1) {
+        EXPECT_EQ(reads, 0);
+      }
+    }
+  }
+  // Two keys per page: more pages than the cache holds.
+  KeyBatch b = randomBatch(250, 12000, 4, 26);
+  std::string path = file("big.ntx");
+  ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, std::move(b)).ok());
+  const size_t pages = readRaw(path).size() / 1024 - 1;
+  ASSERT_GT(pages, 4096u + 1000u);
+  std::unique_ptr<NtxIndex> ix;
+  ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
+  for (int round = 0; round < 2; ++round) {
+    reads = 0;
+    EXPECT_EQ(walkForward(*ix).size(), 12000u);
+    EXPECT_LE(static_cast<size_t>(reads), pages + 5);
+    EXPECT_GE(static_cast<size_t>(reads), pages - 4096);
   }
 }
 
