@@ -29,20 +29,26 @@ class PageCache {
     order_.splice(order_.begin(), order_, it->second);
     return *it->second;
   }
-  void put(NodeP node) {
+  // `cold`: the page goes to the end that is evicted first.
+  void put(NodeP node, bool cold = false) {
     const uint32_t off = node->off;
     auto it = map_.find(off);
     if (it != map_.end()) {
       *it->second = std::move(node);
-      order_.splice(order_.begin(), order_, it->second);
+      if (!cold) order_.splice(order_.begin(), order_, it->second);
       return;
     }
     if (map_.size() >= cap_) {
       map_.erase(order_.back()->off);
       order_.pop_back();
     }
-    order_.push_front(std::move(node));
-    map_.emplace(off, order_.begin());
+    if (cold) {
+      order_.push_back(std::move(node));
+      map_.emplace(off, std::prev(order_.end()));
+    } else {
+      order_.push_front(std::move(node));
+      map_.emplace(off, order_.begin());
+    }
   }
   void erase(uint32_t off) {
     auto it = map_.find(off);
@@ -365,7 +371,7 @@ class NtxImpl final : public NtxIndex {
   // At most 4,096 pages (4 MiB of file, about 5 MiB parsed) per open index,
   // whatever the index size; never more pages than the file has, since
   // only pages of the file are cached.
-  static constexpr size_t kCachePages = 4096;
+
 
   // Holds the index lock for one operation and brings the header up to date.
   // A read keeps the shared lock when it ends (see releaseReadLock()); while
@@ -535,7 +541,7 @@ class NtxImpl final : public NtxIndex {
     std::string why = fmt::parsePage(page, off, hdr_, fileSize_, *node);
     if (!why.empty()) return corrupt(why);
     out = node;
-    cache_.put(out);
+    cache_.put(out, stepping_);
     return true;
   }
 
@@ -669,7 +675,10 @@ class NtxImpl final : public NtxIndex {
     Frame& t = st.back();
     t.i += 1;
     if (t.node->leaf) return true;
-    return descendLeftmost(t.node->children[static_cast<size_t>(t.i)], st);
+    stepping_ = true;
+    bool ok = descendLeftmost(t.node->children[static_cast<size_t>(t.i)], st);
+    stepping_ = false;
+    return ok;
   }
   bool stepBackward(Path& st) {
     Frame& t = st.back();
@@ -677,7 +686,10 @@ class NtxImpl final : public NtxIndex {
       t.i -= 1;
       return true;
     }
-    return descendRightmost(t.node->children[static_cast<size_t>(t.i)], st);
+    stepping_ = true;
+    bool ok = descendRightmost(t.node->children[static_cast<size_t>(t.i)], st);
+    stepping_ = false;
+    return ok;
   }
 
   std::string_view currentKey(const Path& st) const {
@@ -728,6 +740,7 @@ class NtxImpl final : public NtxIndex {
   Path lastPath_;
   Entry pathEntry_;
   bool pathValid_ = false;
+  bool stepping_ = false;  // pages loaded now go to the cache's cold end
 };
 
 }  // namespace

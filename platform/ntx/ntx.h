@@ -116,6 +116,10 @@ class NtxIndex {
   virtual bool holdsReadLock() const { return false; }
   static constexpr int64_t kReadLockSpanMs = 20;
   static constexpr int kReadLockSpanOps = 256;
+  // Pages of one open index kept in memory at most (1 MiB of pages). Pages
+  // met by stepping through the index in order are kept at the cold end, so
+  // a walk through a large index does not push out the pages that seeks use.
+  static constexpr size_t kCachePages = 1024;
 
   // Last error met by navigation (corrupt page, read error); cleared by the
   // next successful call.

@@ -902,18 +902,18 @@ TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
   EXPECT_EQ(env.calls.unlocks, 0);
 }
 
-// Random seeks in an index of 10^5 keys read each page at most once; an
+// Random seeks in an index that fits the cache read each page at most once; an
 // index larger than the cache is read again, so the cache stays bounded.
 TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
   CountingEnv env(clock_);
   int& reads = env.calls.reads;
   {
-    KeyBatch b = randomBatch(13, 100000, 3, 26);
+    KeyBatch b = randomBatch(13, 30000, 3, 26);
     std::vector<Entry> all = sortedEntries(b);
     std::string path = file("m.ntx");
     ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, std::move(b)).ok());
     const size_t pages = readRaw(path).size() / 1024 - 1;
-    ASSERT_LT(pages, 4096u);
+    ASSERT_LT(pages, NtxIndex::kCachePages);
     std::unique_ptr<NtxIndex> ix;
     ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
     std::mt19937 rng(5);
@@ -929,18 +929,18 @@ TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
     }
   }
   // Two keys per page: more pages than the cache holds.
-  KeyBatch b = randomBatch(250, 12000, 4, 26);
+  KeyBatch b = randomBatch(250, 2 * NtxIndex::kCachePages + 2000, 4, 26);
   std::string path = file("big.ntx");
   ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, std::move(b)).ok());
   const size_t pages = readRaw(path).size() / 1024 - 1;
-  ASSERT_GT(pages, 4096u + 1000u);
+  ASSERT_GT(pages, NtxIndex::kCachePages + 500u);
   std::unique_ptr<NtxIndex> ix;
   ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
   for (int round = 0; round < 2; ++round) {
     reads = 0;
-    EXPECT_EQ(walkForward(*ix).size(), 12000u);
+    EXPECT_EQ(walkForward(*ix).size(), 2 * NtxIndex::kCachePages + 2000);
     EXPECT_LE(static_cast<size_t>(reads), pages + 5);
-    EXPECT_GE(static_cast<size_t>(reads), pages - 4096);
+    EXPECT_GE(static_cast<size_t>(reads), pages - NtxIndex::kCachePages);
   }
 }
 
