@@ -333,11 +333,19 @@ void WorkArea::writePending() {
     }
   }
   changed_ = true;
+  bool released = false;
   for (size_t i = 0; i < orders_.size(); ++i) {
     Order& o = *orders_[i];
     keyOf(o, orig_.data(), keyA_);
     keyOf(o, buf_.data(), keyB_);
     if (keyA_ == keyB_) continue;
+    if (!released) {
+      // The update waits for the index's exclusive lock: no read lock of
+      // ours may be kept meanwhile (another station could be waiting for
+      // it while holding what we wait for).
+      eng_.releaseReadLocks();
+      released = true;
+    }
     step_.recno = recno_;
     step_.key = keyA_;
     ntx::Status st = o.idx->remove(step_);
@@ -477,7 +485,10 @@ bool WorkArea::rlock() {
   }
   releaseRecordLock();
   LockKind kind = readOnly_ ? LockKind::Shared : LockKind::Exclusive;
-  if (!file_->tryLock(kLockBase + recno_, 1, kind)) return false;
+  if (!file_->tryLock(kLockBase + recno_, 1, kind)) {
+    eng_.releaseReadLocks();  // the caller waits and tries again
+    return false;
+  }
   lockedRec_ = recno_;
   if (!eof_) {
     readRecord(recno_, buf_.data());
@@ -492,7 +503,10 @@ bool WorkArea::flock() {
   releaseRecordLock();
   if (exclusive_ || fileLocked_) return true;
   LockKind kind = readOnly_ ? LockKind::Shared : LockKind::Exclusive;
-  if (!file_->tryLock(kLockBase + 1, kLockBase, kind)) return false;
+  if (!file_->tryLock(kLockBase + 1, kLockBase, kind)) {
+    eng_.releaseReadLocks();  // the caller waits and tries again
+    return false;
+  }
   fileLocked_ = true;
   refreshCount();
   if (!eof_) {
@@ -520,6 +534,7 @@ bool WorkArea::append() {
   bool locking = !exclusive_;
   bool appendLock = locking && !fileLocked_;
   if (appendLock) {
+    eng_.releaseReadLocks();  // before the wait for the append lock
     if (file_->waitLock(kLockBase, 1, LockKind::Exclusive) != 0) {
       eng_.setNetErr(true);
       return false;
@@ -565,6 +580,7 @@ bool WorkArea::append() {
   std::memcpy(buf_.data(), blank_.data(), blank_.size());
   eof_ = bof_ = false;
   curValid_ = false;
+  if (!orders_.empty()) eng_.releaseReadLocks();  // inserts wait for exclusive locks
   for (size_t i = 0; i < orders_.size(); ++i) {
     Order& o = *orders_[i];
     keyOf(o, buf_.data(), keyA_);
@@ -897,6 +913,7 @@ bool WorkArea::addOrderWithRetry(const std::string& file) {
         return true;
       case AddResult::Sharing:
         eng_.setNetErr(true);
+        eng_.releaseReadLocks();  // the caller waits and tries again
         return false;
       case AddResult::Failed:
         if (raiseChoice(err) != ErrorChoice::Retry) return false;
@@ -1050,6 +1067,7 @@ bool WorkArea::createIndex(const std::string& file, const std::string& keyText) 
   orders_.clear();
   ctrl_ = 0;
   curValid_ = false;
+  eng_.releaseReadLocks();  // the build may wait for locks on the file it replaces
   for (;;) {
     ntx::KeyBatch batch;
     uint16_t keySize = 0, decimals = 0;
@@ -1182,6 +1200,7 @@ bool TableEngine::use(const std::string& file, std::optional<std::string> alias,
         return true;
       case WorkArea::OpenResult::Sharing:
         netErr_ = true;
+        releaseReadLocks();  // the caller waits and tries again
         return false;
       case WorkArea::OpenResult::Failed:
         if (errors_.raise(err) != ErrorChoice::Retry) {
@@ -1193,12 +1212,23 @@ bool TableEngine::use(const std::string& file, std::optional<std::string> alias,
   }
 }
 
-void TableEngine::closeArea() { area().close(); }
+void TableEngine::closeArea() {
+  releaseReadLocks();
+  area().close();
+}
 
 void TableEngine::closeAll() {
+  releaseReadLocks();
   for (auto& a : areas_)
     if (a && a->used()) a->close();
   current_ = 1;
+}
+
+void TableEngine::releaseReadLocks() {
+  for (auto& a : areas_) {
+    if (!a || !a->used()) continue;
+    for (auto& o : a->orders_) o->idx->releaseReadLock();
+  }
 }
 
 void TableEngine::flushAll() {

@@ -281,6 +281,13 @@ class TableEngine {
   void closeAll();  // area 1 current afterwards
   void flushAll();  // every pending change written, files synced
 
+  // Gives back the shared read lock that each order of each area may keep
+  // between reads (ntx::NtxIndex::releaseReadLock). The engine calls it
+  // itself before it waits for a lock or gives up a lock attempt that the
+  // caller will retry; a program calls it before any wait of its own (a key,
+  // a pause), so that no station waits for a lock kept by one that waits.
+  void releaseReadLocks();
+
   bool netErr() const { return netErr_; }
   void setNetErr(bool v) { netErr_ = v; }
   bool exclusiveDefault() const { return exclusiveDefault_; }

@@ -189,12 +189,16 @@ TEST_F(LockTest, OrdersSeeOtherStationsChanges) {
   }
   WorkArea& a = engine.area();
   WorkArea& b = engine2.area();
+  // Station A keeps its index read lock between reads; it gives it back
+  // before it waits (here: while B works), as a program does at a key wait.
   EXPECT_FALSE(a.seek(Value("X9")));
+  engine.releaseReadLocks();
   ASSERT_TRUE(b.append());
   b.put(0, Value("X9"));
   b.unlock();
   ASSERT_TRUE(a.seek(Value("X9")));
   EXPECT_EQ(a.recno(), 5u);
+  engine.releaseReadLocks();
   b.goTo(1);
   ASSERT_TRUE(b.rlock());
   b.put(0, Value("A0"));
@@ -207,6 +211,59 @@ TEST_F(LockTest, OrdersSeeOtherStationsChanges) {
   std::vector<ntx::Entry> entries;
   EXPECT_EQ(ntx::checkTree(env, p("CODE.ntx"), &entries), "");
   EXPECT_EQ(entries.size(), 5u);
+}
+
+// A station whose lock attempt is refused will wait and try again: it
+// gives back the index read locks it kept between reads first, so that the
+// station holding the record can change the index meanwhile.
+TEST_F(LockTest, RefusedLocksGiveBackIndexReadLocks) {
+  ASSERT_TRUE(engine.use(p("T"), std::nullopt, true));
+  ASSERT_TRUE(engine.area().createIndex(p("CODE"), "CODE"));
+  engine.closeAll();
+  for (TableEngine* e : {&engine, &engine2}) {
+    ASSERT_TRUE(e->use(p("T"), std::nullopt, false));
+    ASSERT_TRUE(e->area().ordListAdd(p("CODE")));
+  }
+  // Whether a writer could take the index's exclusive lock now.
+  auto indexFree = [&] {
+    std::unique_ptr<File> f;
+    EXPECT_EQ(env.open(p("CODE.ntx"), OpenMode::ReadWrite, f), 0);
+    bool ok = f->tryLock(kLockBase, 1, LockKind::Exclusive);
+    if (ok) f->unlock(kLockBase, 1);
+    return ok;
+  };
+  WorkArea& a = engine.area();
+  WorkArea& b = engine2.area();
+  engine.releaseReadLocks();
+  engine2.releaseReadLocks();
+  b.goTo(2);
+  ASSERT_TRUE(b.rlock());
+  ASSERT_TRUE(a.seek(Value("C2")));
+  EXPECT_FALSE(indexFree()) << "the read lock is kept between reads";
+  EXPECT_FALSE(a.rlock());
+  EXPECT_TRUE(indexFree());
+
+  a.goTop();
+  EXPECT_FALSE(indexFree());
+  EXPECT_FALSE(a.flock());
+  EXPECT_TRUE(indexFree());
+
+  // An open refused as in use gives them back as well.
+  a.goTop();
+  engine.select(2);
+  EXPECT_FALSE(engine.use(p("T"), std::string("T2"), true));
+  EXPECT_TRUE(engine.netErr());
+  EXPECT_TRUE(indexFree());
+  engine.select(1);
+  // A change of the key waits for the index's exclusive lock; B's own read
+  // lock is given back before it (else B would wait for itself).
+  b.goTop();
+  EXPECT_FALSE(indexFree());
+  b.goTo(2);
+  ASSERT_TRUE(b.rlock());
+  b.put(0, Value("Z2"));
+  b.unlock();
+  EXPECT_TRUE(a.seek(Value("Z2")));
 }
 
 TEST_F(LockTest, ReadOnlyOpen) {
