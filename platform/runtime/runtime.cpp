@@ -8,11 +8,15 @@ namespace pos {
 Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatch_(*this) {
   db.setOuterContext(this);
   con.setCancelHandler([this] { cancel(); });
+  // Before the program waits for its user, it gives back the index read
+  // locks it keeps between reads.
+  con.setWaitHook([this] { db.releaseReadLocks(); });
 }
 
 Runtime::~Runtime() {
   db.setOuterContext(nullptr);
   con.setCancelHandler(nullptr);
+  con.setWaitHook(nullptr);
 }
 
 // --- routines -------------------------------------------------------------
