@@ -283,6 +283,7 @@ void Console::pollBreak() {
   if (polledOnce_ && now - lastPollMs_ < kBreakPollMs) return;
   polledOnce_ = true;
   lastPollMs_ = now;
+  if (pollHook_) pollHook_();
   while (std::optional<int> k = terminal_.readKey(0)) {
     if (*k == keys::Cancel) {
       cancel();

@@ -160,6 +160,10 @@ class Console {
   // between operations, so that no other station waits for a program that
   // waits for its user.
   void setWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+  // Runs whenever pollBreak() really polls (at most every kBreakPollMs): a
+  // long pass gives back, at that pace, the locks kept between operations
+  // on tables it no longer reads.
+  void setPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
 
   // --- cancel -------------------------------------------------------------
   void setCancelHandler(std::function<void()> handler) { cancelHandler_ = std::move(handler); }
@@ -199,6 +203,7 @@ class Console {
   std::function<void()> cancelHandler_;
   std::function<void()> terminateHandler_;
   std::function<void()> waitHook_;
+  std::function<void()> pollHook_;
   bool dirty_ = true;
   int64_t lastPresentMs_ = 0;
   uint64_t pollCalls_ = 0;

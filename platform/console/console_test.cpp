@@ -300,5 +300,18 @@ TEST(ConsoleWaitHook, RunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
   EXPECT_EQ(calls, 3);
 }
 
+TEST(ConsolePollHook, RunsAtThePaceOfTheRealPolls) {
+  VirtualClock clock;
+  HeadlessTerminal term(clock);
+  Console con(term, clock);
+  int calls = 0;
+  con.setPollHook([&] { ++calls; });
+  for (int i = 0; i < 1000; ++i) con.pollBreak();
+  EXPECT_EQ(calls, 1);  // the clock stood still
+  clock.advance(Console::kBreakPollMs);
+  for (int i = 0; i < 64; ++i) con.pollBreak();
+  EXPECT_EQ(calls, 2);
+}
+
 }  // namespace
 }  // namespace pos

@@ -11,12 +11,17 @@ Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatc
   // Before the program waits for its user, it gives back the index read
   // locks it keeps between reads.
   con.setWaitHook([this] { db.releaseReadLocks(); });
+  // A long pass gives them back every few milliseconds, so that an index it
+  // read once (GROUP in the second pass, say) does not stay locked for the
+  // rest of the pass while another station waits to change it.
+  con.setPollHook([this] { db.releaseReadLocks(); });
 }
 
 Runtime::~Runtime() {
   db.setOuterContext(nullptr);
   con.setCancelHandler(nullptr);
   con.setWaitHook(nullptr);
+  con.setPollHook(nullptr);
 }
 
 // --- routines -------------------------------------------------------------
