@@ -79,6 +79,33 @@ class File {
     (void)len;
     return nullptr;
   }
+  // Maps the first `len` bytes of the file shared with every other open of
+  // it (a mapping apart from mapPrefix's): reads through it see what any
+  // open wrote with writeAt, and, when `writable` (the file must be open for
+  // writing), bytes stored into it are the file's bytes at once, seen by
+  // every other open's readAt. The file must be at least `len` bytes long
+  // and must not shrink below that while mapped (a station that truncated a
+  // file we map would make our next access to the lost pages a fatal
+  // signal). A second call with a larger `len` extends the mapping and may
+  // move it (the earlier address is then invalid); with a smaller or equal
+  // `len` it returns the mapping as it is. Returns nullptr when the system
+  // cannot map the file or when mapping would not be coherent with other
+  // stations (a network file system); an earlier mapping then stays as it
+  // was. The mapping lives as long as this File.
+  //
+  // Durability: sync() makes bytes stored into the mapping durable as well
+  // (on Linux fdatasync writes back every dirty page of the file, those
+  // dirtied through shared mappings included; msync(MS_SYNC) is the same
+  // call on a range).
+  virtual uint8_t* mapShared(uint64_t len, bool writable) {
+    (void)len;
+    (void)writable;
+    return nullptr;
+  }
+  // Gives back the pages of the mapShared mapping that this process holds
+  // resident. They stay in the system's file cache, changes included, and
+  // are mapped again at the next access. One system call.
+  virtual void releaseResident() {}
 };
 
 enum class OpenMode {

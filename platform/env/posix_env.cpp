@@ -2,9 +2,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <thread>
 
@@ -29,7 +31,35 @@ class PosixFile : public File {
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
     if (map_) ::munmap(map_, mapLen_);
+    if (shared_) ::munmap(shared_, sharedLen_);
     ::close(fd_);
+  }
+
+  uint8_t* mapShared(uint64_t len64, bool writable) override {
+    if (len64 == 0 || len64 > SIZE_MAX) return nullptr;
+    size_t len = static_cast<size_t>(len64);
+    if (shared_ && sharedLen_ >= len) return static_cast<uint8_t*>(shared_);
+    if (shared_ && sharedWritable_ != writable) return nullptr;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < len64) return nullptr;
+    if (!shared_) {
+      if (!coherentFileSystem()) return nullptr;
+      int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+      void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
+      if (p == MAP_FAILED) return nullptr;
+      shared_ = p;
+      sharedWritable_ = writable;
+    } else {
+      void* p = ::mremap(shared_, sharedLen_, len, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) return nullptr;
+      shared_ = p;
+    }
+    sharedLen_ = len;
+    return static_cast<uint8_t*>(shared_);
+  }
+
+  void releaseResident() override {
+    if (shared_) ::madvise(shared_, sharedLen_, MADV_DONTNEED);
   }
 
   const uint8_t* mapPrefix(size_t len) override {
@@ -114,9 +144,31 @@ class PosixFile : public File {
     fl.l_pid = 0;  // required for OFD locks
     return fl;
   }
+  // A shared mapping is coherent with other opens' reads and writes when
+  // they all go through one system's file cache: not so on a network file
+  // system, where another machine's writes reach our cache only through
+  // reads and locks.
+  bool coherentFileSystem() const {
+    struct statfs sf;
+    if (::fstatfs(fd_, &sf) != 0) return false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+      case 0x6969UL:      // NFS
+      case 0x517BUL:      // SMB
+      case 0xFF534D42UL:  // CIFS
+      case 0xFE534D42UL:  // SMB2
+      case 0x01021997UL:  // 9P
+        return false;
+      default:
+        return true;
+    }
+  }
+
   int fd_;
   void* map_ = nullptr;
   size_t mapLen_ = 0;
+  void* shared_ = nullptr;
+  size_t sharedLen_ = 0;
+  bool sharedWritable_ = false;
 };
 
 std::string dirOf(const std::string& path) {

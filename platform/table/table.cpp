@@ -1,5 +1,6 @@
 #include "platform/table/table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,6 +12,18 @@ namespace {
 constexpr int kEgDataType = 33;  // generic code of a value of the wrong type
 constexpr int kEgReadOnly = 39;  // generic code of a write to a read-only table
 constexpr size_t kChunkBytes = size_t(1) << 20;  // index builds read 1 MiB at a time
+
+// Resident pages of the table mapping are counted in pieces of 2 MiB of the
+// file: the system may map a whole cached piece of up to that size at one
+// access, so a touched piece is resident as a whole in the worst case.
+constexpr unsigned kPieceShift = 21;
+// A release after fewer record accesses than this means the area walks the
+// table in an order that maps pages anew at nearly every access (a fault
+// that maps a large piece costs more than a read call): the area then drops
+// the mapping.
+constexpr uint64_t kMinAccessesPerRelease = 1024;
+// Records appended past the mapping before it is extended over them.
+constexpr uint32_t kExtendRecords = 64;
 
 Error tableError(const char* subsystem, int gen, int code, const char* what) {
   Error e;
@@ -226,6 +239,7 @@ WorkArea::OpenResult WorkArea::open(const std::string& shownName, const std::str
   exclusive_ = ex;
   readOnly_ = readOnly;
   lastRec_ = hdr_.recCount;
+  mapRecords(size);
   blank_.assign(hdr_.recLen, ' ');
   buf_ = blank_;
   orig_ = blank_;
@@ -251,6 +265,11 @@ void WorkArea::close() {
   ctrl_ = 0;
   curValid_ = false;
   filter_.reset();
+  map_ = nullptr;  // unmapped with the file
+  mapOk_ = false;
+  mapRecs_ = 0;
+  touched_.clear();
+  touchedPieces_ = accessesSinceRelease_ = 0;
   file_.reset();  // releases every lock of this open
   hdr_ = DbfHeader{};
   alias_.clear();
@@ -273,7 +292,85 @@ uint64_t WorkArea::recordOffset(uint32_t r) const {
   return uint64_t(hdr_.headerLen) + uint64_t(r - 1) * hdr_.recLen;
 }
 
+void WorkArea::mapRecords(uint64_t fileSize) {
+  map_ = nullptr;
+  mapRecs_ = 0;
+  touched_.clear();
+  touchedPieces_ = accessesSinceRelease_ = 0;
+  mapOk_ = hdr_.recLen > 0;
+  if (lastRec_ > 0 && fileSize > hdr_.headerLen) extendMapping();
+}
+
+// Maps the records that both the count and the file's size say are there.
+bool WorkArea::extendMapping() {
+  uint64_t size = 0;
+  if (file_->size(size) != 0 || size <= hdr_.headerLen) return false;
+  uint64_t inFile = (size - hdr_.headerLen) / hdr_.recLen;
+  uint32_t recs = inFile < lastRec_ ? static_cast<uint32_t>(inFile) : lastRec_;
+  if (recs <= mapRecs_) return false;
+  uint64_t len = recordOffset(recs + 1);
+  uint8_t* m = file_->mapShared(len, !readOnly_);
+  if (m == nullptr) {
+    mapOk_ = false;  // an earlier mapping, if any, stays as it was
+    return false;
+  }
+  map_ = m;
+  mapRecs_ = recs;
+  touched_.resize(((len - 1) >> kPieceShift) / 64 + 1, 0);
+  return true;
+}
+
+void WorkArea::dropMapping() {
+  file_->releaseResident();
+  map_ = nullptr;
+  mapRecs_ = 0;
+  mapOk_ = false;
+}
+
+// Counts an access to the record at `off`; gives the resident pages back
+// when the pieces touched since the last release could exceed the budget.
+// False when the mapping was dropped instead.
+bool WorkArea::touch(uint64_t off) {
+  ++accessesSinceRelease_;
+  uint64_t first = off >> kPieceShift;
+  uint64_t last = (off + hdr_.recLen - 1) >> kPieceShift;
+  for (uint64_t piece = first; piece <= last; ++piece) {
+    uint64_t& word = touched_[piece / 64];
+    uint64_t bit = uint64_t(1) << (piece % 64);
+    if (word & bit) continue;
+    word |= bit;
+    ++touchedPieces_;
+  }
+  if ((touchedPieces_ << kPieceShift) <= eng_.residentBudget()) return true;
+  if (accessesSinceRelease_ < kMinAccessesPerRelease) {
+    dropMapping();
+    return false;
+  }
+  file_->releaseResident();
+  std::fill(touched_.begin(), touched_.end(), 0);
+  touchedPieces_ = 0;
+  accessesSinceRelease_ = 0;
+  return true;
+}
+
+// The record's bytes in the mapping, or null when it lies past the mapping
+// (or there is none): the caller then reads or writes with a call.
+char* WorkArea::mapped(uint32_t r, bool forWrite) {
+  if (r == 0 || (forWrite && readOnly_)) return nullptr;
+  if (r > mapRecs_) {
+    if (!mapOk_ || r > lastRec_ || lastRec_ - mapRecs_ < kExtendRecords) return nullptr;
+    if (!extendMapping() || r > mapRecs_) return nullptr;
+  }
+  uint64_t off = recordOffset(r);
+  if (!touch(off)) return nullptr;
+  return reinterpret_cast<char*>(map_) + off;
+}
+
 bool WorkArea::readRecord(uint32_t r, char* dst) {
+  if (const char* m = mapped(r, false)) {
+    std::memcpy(dst, m, hdr_.recLen);
+    return true;
+  }
   for (;;) {
     size_t got = 0;
     int rc = file_->readAt(recordOffset(r), dst, hdr_.recLen, got);
@@ -306,8 +403,12 @@ void WorkArea::toPhantom() {
 void WorkArea::refreshCount() {
   if (exclusive_) return;  // nobody else can append
   char c[4];
-  size_t got = 0;
-  if (file_->readAt(4, c, 4, got) != 0 || got != 4) return;
+  if (map_ != nullptr) {
+    std::memcpy(c, map_ + 4, 4);  // the header lies in the mapping
+  } else {
+    size_t got = 0;
+    if (file_->readAt(4, c, 4, got) != 0 || got != 4) return;
+  }
   lastRec_ = static_cast<uint32_t>(static_cast<uint8_t>(c[0])) |
              (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
              (static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16) |
@@ -325,6 +426,10 @@ void WorkArea::writePending() {
   if (!dirty_ || !used()) return;
   dirty_ = false;
   for (;;) {
+    if (char* m = mapped(recno_, true)) {
+      std::memcpy(m, buf_.data(), buf_.size());
+      break;
+    }
     int rc = file_->writeAt(recordOffset(recno_), buf_.data(), buf_.size());
     if (rc == 0) break;
     if (raiseChoice(writeError(shownName_, rc)) != ErrorChoice::Retry) {

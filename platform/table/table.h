@@ -43,6 +43,30 @@
 // Crash safety: an append writes the record and the end byte first, then the
 // header's count and date; a changed record is one write. A process killed at
 // any instant leaves a table that opens with every completed write in place.
+//
+// Record access through a shared mapping: an open maps the header and the
+// records known at the open (File::mapShared, read-write for a read-write
+// open, read-only otherwise), and a record inside it is read and written by
+// copying from and into the mapping instead of one read or write call each.
+// The copy into the mapping is the write, made at the same moments and
+// under the same locks as before; the system's file cache is the same one
+// that other stations' reads and writes go through, so a record read again
+// once locked sees the last change of the station that held the lock
+// before. The mapping is safe to keep while the table is open: a file only
+// shrinks by PACK or ZAP, which need an exclusive open, and our share lock
+// (shared while we hold the table) refuses that to every other station.
+// Records appended later (by anyone) lie past the mapping and are read and
+// written with one call each until enough of them are there to extend the
+// mapping; appends themselves stay ordinary writes in the order above.
+// commit() and flushAll() sync the file, which writes back the pages
+// changed through the mapping. Pages touched through the mapping count as
+// the program's resident memory: once the pieces of the file touched since
+// the last release could exceed the engine's resident budget, they are
+// given back (they stay in the system's cache). A table walked in an order
+// that would need that every few hundred records (a large table in index
+// order: every access would map pages anew, dearer than a read call) drops
+// its mapping and goes on with a call per record. When the system cannot
+// map a file, records are read and written with calls as well.
 #pragma once
 
 #include <cstdint>
@@ -178,6 +202,11 @@ class WorkArea {
 
   // Record I/O.
   uint64_t recordOffset(uint32_t r) const;
+  void mapRecords(uint64_t fileSize);
+  char* mapped(uint32_t r, bool forWrite);
+  bool touch(uint64_t off);
+  bool extendMapping();
+  void dropMapping();
   bool readRecord(uint32_t r, char* dst);
   void loadRecord(uint32_t r);
   void toPhantom();
@@ -229,6 +258,14 @@ class WorkArea {
 
   uint32_t lockedRec_ = 0;
   bool fileLocked_ = false;
+
+  // The shared mapping of the header and records (null when none).
+  uint8_t* map_ = nullptr;
+  bool mapOk_ = false;                  // false: no mapping wanted any more (failed, dropped)
+  uint32_t mapRecs_ = 0;                // records wholly inside the mapping
+  std::vector<uint64_t> touched_;       // pieces of the file touched since the last release
+  uint64_t touchedPieces_ = 0;
+  uint64_t accessesSinceRelease_ = 0;
 
   std::vector<std::unique_ptr<Order>> orders_;
   int ctrl_ = 0;
@@ -288,6 +325,12 @@ class TableEngine {
   // a pause), so that no station waits for a lock kept by one that waits.
   void releaseReadLocks();
 
+  // How much of each table's file a work area may keep mapped resident
+  // (bytes, rounded to pieces of 2 MiB) before giving the pages back.
+  static constexpr uint64_t kDefaultResidentBudget = uint64_t(16) << 20;
+  uint64_t residentBudget() const { return residentBudget_; }
+  void setResidentBudget(uint64_t bytes) { residentBudget_ = bytes; }
+
   bool netErr() const { return netErr_; }
   void setNetErr(bool v) { netErr_ = v; }
   bool exclusiveDefault() const { return exclusiveDefault_; }
@@ -302,6 +345,7 @@ class TableEngine {
   int current_ = 1;
   bool netErr_ = false;
   bool exclusiveDefault_ = true;
+  uint64_t residentBudget_ = kDefaultResidentBudget;
 };
 
 }  // namespace pos::table

@@ -1,7 +1,8 @@
 // What the job's loop costs per record: a locked write of one field per
 // record in index order must take a few calls to the system on the table
-// file, one read per record read, and no allocation that grows with the
-// number of records.
+// file and no allocation that grows with the number of records. Records are
+// read and written through the table's shared mapping (no call each); a
+// file that cannot be mapped costs one call per record read and written.
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -34,16 +35,18 @@ struct Calls {
   long total() const { return reads + writes + locks + unlocks + other; }
 };
 
-// An Env that counts the calls made on each file.
+// An Env that counts the calls made on each file. `mapping` false: its
+// files cannot be mapped (as on a system without shared mappings).
 class CountingEnv : public Env {
  public:
   explicit CountingEnv(Env& inner) : inner_(inner) {}
   std::map<std::string, Calls> calls;
+  bool mapping = true;
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
     std::unique_ptr<File> f;
     int rc = inner_.open(path, mode, f);
-    if (rc == 0) out = std::make_unique<CountingFile>(std::move(f), calls[path]);
+    if (rc == 0) out = std::make_unique<CountingFile>(std::move(f), calls[path], mapping);
     return rc;
   }
   bool exists(const std::string& path) override { return inner_.exists(path); }
@@ -59,7 +62,8 @@ class CountingEnv : public Env {
  private:
   class CountingFile : public File {
    public:
-    CountingFile(std::unique_ptr<File> f, Calls& c) : f_(std::move(f)), c_(c) {}
+    CountingFile(std::unique_ptr<File> f, Calls& c, bool mapping)
+        : f_(std::move(f)), c_(c), mapping_(mapping) {}
     int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
       ++c_.reads;
       return f_->readAt(off, buf, n, got);
@@ -93,10 +97,20 @@ class CountingEnv : public Env {
       f_->unlock(off, len);
     }
     const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
+    uint8_t* mapShared(uint64_t len, bool writable) override {
+      if (!mapping_) return nullptr;
+      ++c_.other;
+      return f_->mapShared(len, writable);
+    }
+    void releaseResident() override {
+      ++c_.other;
+      f_->releaseResident();
+    }
 
    private:
     std::unique_ptr<File> f_;
     Calls& c_;
+    bool mapping_;
   };
   Env& inner_;
 };
@@ -133,8 +147,15 @@ TEST(CostTest, LockedWritePerRecordInIndexOrder) {
     return gAllocations.load() - before;
   };
 
-  for (int n : {2000, 8000}) {
+  struct Case {
+    int n;
+    bool mapping;
+  };
+  for (Case c : {Case{2000, true}, Case{8000, true}, Case{2000, false}}) {
+    const int n = c.n;
     SCOPED_TRACE(n);
+    SCOPED_TRACE(c.mapping ? "mapped" : "not mapped");
+    env.mapping = c.mapping;
     makeTable(n);
     ASSERT_TRUE(engine.use(dir / "MASTPOS", std::nullopt, false));
     ASSERT_TRUE(engine.area().createIndex(dir / "MASTPOS1", "M_SKU"));
@@ -143,14 +164,26 @@ TEST(CostTest, LockedWritePerRecordInIndexOrder) {
     long allocations = pass(records);
     ASSERT_EQ(records, n);
     const Calls& t = env.calls[dir / "MASTPOS.dbf"];
-    // Per record: read on the move, lock, read again once locked, write,
-    // unlock.
-    EXPECT_LE(t.reads, 2 * n + 4);
-    EXPECT_LE(t.writes, n + 2);
+    if (c.mapping) {
+      // Per record: the lock and its release, nothing else. The read on
+      // the move, the read again once locked and the write are copies from
+      // and into the mapping; the header's count is read there too.
+      EXPECT_LE(t.reads, 2);
+      EXPECT_LE(t.writes, 2);
+      EXPECT_LE(t.other, 2);
+    } else {
+      // Per record: read on the move, lock, read again once locked, write,
+      // unlock.
+      EXPECT_LE(t.reads, 2 * n + 4);
+      EXPECT_LE(t.writes, n + 2);
+    }
     EXPECT_LE(t.locks, n + 2);
     EXPECT_LE(t.unlocks, n + 2);
+    // The index keeps its read lock across up to 256 reads and checks its
+    // header through a mapping: a lock and its release now and then, and a
+    // page read when the walk leaves the cached pages.
     const Calls& x = env.calls[dir / "MASTPOS1.ntx"];
-    EXPECT_LE(x.total(), 8L * n) << "index calls per record";
+    EXPECT_LE(x.total(), n / 10) << "index calls per record";
     // The index reads a page now and then; the engine itself allocates
     // nothing per record.
     EXPECT_LT(allocations, n / 4);
