@@ -264,6 +264,14 @@ class CountingEnv : public Env {
       ++c_.other;
       return f_->mapPrefix(len);
     }
+    uint8_t* mapShared(uint64_t len, bool writable) override {
+      ++c_.other;
+      return f_->mapShared(len, writable);
+    }
+    void releaseResident() override {
+      ++c_.other;
+      f_->releaseResident();
+    }
 
    private:
     std::unique_ptr<File> f_;
