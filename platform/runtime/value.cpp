@@ -55,7 +55,7 @@ std::string dtos(Date date) {
   if (date.empty()) return std::string(8, ' ');
   int y, m, d;
   ymdFromDate(date, y, m, d);
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
   return std::string(buf, 8);
 }
