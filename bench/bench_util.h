@@ -1,6 +1,6 @@
 // Small helpers shared by the bench programs: a wall-clock timer, peak
 // memory, running a measurement in a fresh child process (so that its peak
-// memory is its own), an Env that counts the calls made on each file, and
+// memory is its own), an Env that counts the calls made on the files, and
 // number formatting.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env/counting_env.h"
 #include "platform/env/env.h"
 
 namespace pos::bench {
@@ -156,35 +157,11 @@ inline std::string fixed(double v, int decimals) {
 
 inline std::string mib(double kb) { return fixed(kb / 1024.0, 1) + " MiB"; }
 
-// Calls made on the files of one Env, by kind.
-struct CallCounts {
-  long reads = 0, readBytes = 0, writes = 0, tryLocks = 0, waitLocks = 0, unlocks = 0,
-       syncs = 0, other = 0;
-  long locks() const { return tryLocks + waitLocks; }
-  long total() const { return reads + writes + tryLocks + waitLocks + unlocks + syncs + other; }
-  CallCounts& operator+=(const CallCounts& c) {
-    reads += c.reads;
-    readBytes += c.readBytes;
-    writes += c.writes;
-    tryLocks += c.tryLocks;
-    waitLocks += c.waitLocks;
-    unlocks += c.unlocks;
-    syncs += c.syncs;
-    other += c.other;
-    return *this;
-  }
-  CallCounts operator-(const CallCounts& c) const {
-    CallCounts d = *this;
-    d.reads -= c.reads;
-    d.readBytes -= c.readBytes;
-    d.writes -= c.writes;
-    d.tryLocks -= c.tryLocks;
-    d.waitLocks -= c.waitLocks;
-    d.unlocks -= c.unlocks;
-    d.syncs -= c.syncs;
-    d.other -= c.other;
-    return d;
-  }
+// Calls made on the files of one Env, by kind (pos::FileCalls), and how
+// the bench records them.
+struct CallCounts : FileCalls {
+  CallCounts() = default;
+  CallCounts(const FileCalls& c) : FileCalls(c) {}  // NOLINT: implicit on purpose
   // Records the counts under `prefix` divided by `per` (calls per item).
   void record(Results& r, const std::string& prefix, double per) const {
     r[prefix + "reads"] = static_cast<double>(reads) / per;
@@ -195,89 +172,35 @@ struct CallCounts {
     r[prefix + "total"] = static_cast<double>(total()) / per;
   }
 };
+// The counts since `before`, with the bench's record().
+inline CallCounts operator-(const FileCalls& now, const CallCounts& before) {
+  return now - static_cast<const FileCalls&>(before);
+}
 
-// An Env that passes everything to another one and counts the calls made on
-// the files it opens, all files together. Each call of PosixEnv's File is
+// The counting Env of the tests (platform/env/counting_env.h) with the
+// calls on all files together as `counts`. Each call of PosixEnv's File is
 // one system call (a short read or write aside), so the counts are the
 // system calls made on table and index files.
-class CountingEnv : public Env {
+class CountingEnv : public pos::CountingEnv {
  public:
-  explicit CountingEnv(Env& inner) : inner_(inner) {}
-  CallCounts counts;
+  explicit CountingEnv(Env& inner) : pos::CountingEnv(inner) {}
 
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-    std::unique_ptr<File> f;
-    ++counts.other;
-    int rc = inner_.open(path, mode, f);
-    if (rc == 0) out = std::make_unique<CountingFile>(std::move(f), counts);
-    return rc;
-  }
-  bool exists(const std::string& path) override { return inner_.exists(path); }
-  int remove(const std::string& path) override { return inner_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
-    return inner_.rename(from, to);
-  }
-  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
-  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
-  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
-  Clock& clock() override { return inner_.clock(); }
-
- private:
-  class CountingFile : public File {
+  // The live counts, read as CallCounts.
+  class Counts {
    public:
-    CountingFile(std::unique_ptr<File> f, CallCounts& c) : f_(std::move(f)), c_(c) {}
-    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-      ++c_.reads;
-      c_.readBytes += static_cast<long>(n);
-      return f_->readAt(off, buf, n, got);
+    explicit Counts(const FileCalls& now) : now_(now) {}
+    operator CallCounts() const { return now_; }  // NOLINT: implicit on purpose
+    void record(Results& r, const std::string& prefix, double per) const {
+      CallCounts(now_).record(r, prefix, per);
     }
-    int writeAt(uint64_t off, const void* buf, size_t n) override {
-      ++c_.writes;
-      return f_->writeAt(off, buf, n);
-    }
-    int size(uint64_t& out) override {
-      ++c_.other;
-      return f_->size(out);
-    }
-    int truncate(uint64_t len) override {
-      ++c_.other;
-      return f_->truncate(len);
-    }
-    int sync() override {
-      ++c_.syncs;
-      return f_->sync();
-    }
-    bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
-      ++c_.tryLocks;
-      return f_->tryLock(off, len, kind);
-    }
-    int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
-      ++c_.waitLocks;
-      return f_->waitLock(off, len, kind);
-    }
-    void unlock(uint64_t off, uint64_t len) override {
-      ++c_.unlocks;
-      f_->unlock(off, len);
-    }
-    // Reads through the mapping are no calls; mapping it is one.
-    const uint8_t* mapPrefix(size_t len) override {
-      ++c_.other;
-      return f_->mapPrefix(len);
-    }
-    uint8_t* mapShared(uint64_t len, bool writable) override {
-      ++c_.other;
-      return f_->mapShared(len, writable);
-    }
-    void releaseResident() override {
-      ++c_.other;
-      f_->releaseResident();
+    friend CallCounts operator-(const Counts& now, const CallCounts& before) {
+      return now.now_ - before;
     }
 
    private:
-    std::unique_ptr<File> f_;
-    CallCounts& c_;
+    const FileCalls& now_;
   };
-  Env& inner_;
+  const Counts counts{total()};
 };
 
 // A folder for the bench's files: under `parent` (or the system's temporary

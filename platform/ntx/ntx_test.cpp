@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "platform/env/counting_env.h"
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
 
@@ -108,60 +109,9 @@ KeyBatch randomBatch(uint16_t keySize, size_t n, uint32_t seed, int alphabet = 4
   return b;
 }
 
-// File calls of every file opened through a CountingEnv.
-struct FileCalls {
-  int reads = 0;    // reads other than of the header
-  int waits = 0;    // waitLock calls
-  int unlocks = 0;
-};
-
-// Counts the calls and can run `onUnlock` right after an unlock, where
-// another station may get in.
-class CountingFile : public File {
- public:
-  CountingFile(std::unique_ptr<File> f, FileCalls& calls) : f_(std::move(f)), calls_(calls) {}
-  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-    if (off != 0) ++calls_.reads;
-    return f_->readAt(off, buf, n, got);
-  }
-  int writeAt(uint64_t off, const void* buf, size_t n) override { return f_->writeAt(off, buf, n); }
-  int size(uint64_t& out) override { return f_->size(out); }
-  int truncate(uint64_t len) override { return f_->truncate(len); }
-  int sync() override { return f_->sync(); }
-  bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
-  int waitLock(uint64_t off, uint64_t len, LockKind k) override {
-    ++calls_.waits;
-    return f_->waitLock(off, len, k);
-  }
-  void unlock(uint64_t off, uint64_t len) override {
-    ++calls_.unlocks;
-    f_->unlock(off, len);
-    if (onUnlock) onUnlock();
-  }
-  const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
-  std::function<void()> onUnlock;
-
- private:
-  std::unique_ptr<File> f_;
-  FileCalls& calls_;
-};
-
-class CountingEnv : public PosixEnv {
- public:
-  explicit CountingEnv(Clock& c) : PosixEnv(c) {}
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-    std::unique_ptr<File> f;
-    int rc = PosixEnv::open(path, mode, f);
-    if (rc == 0) {
-      auto counted = std::make_unique<CountingFile>(std::move(f), calls);
-      lastOpened = counted.get();
-      out = std::move(counted);
-    }
-    return rc;
-  }
-  FileCalls calls;
-  CountingFile* lastOpened = nullptr;
-};
+// Page reads: the reads of every file opened through `env` other than of
+// the header.
+long pageReads(const CountingEnv& env) { return env.total().reads - env.total().headerReads; }
 
 TEST_F(NtxTest, BuildChecksAcrossSizesAndKeySizes) {
   for (uint16_t ks : {uint16_t{1}, uint16_t{10}, uint16_t{13}, uint16_t{100}, uint16_t{250}}) {
@@ -760,8 +710,7 @@ TEST_F(NtxTest, CheckTreeFindsStructuralFaults) {
 // Reading a tree in order costs about one page read per page; the pages on
 // the path are not read again for every step.
 TEST_F(NtxTest, SequentialWalkReadsEachPageOnce) {
-  CountingEnv env(clock_);
-  int& reads = env.calls.reads;
+  CountingEnv env(env_);
   KeyBatch b = randomBatch(13, 20000, 9, 20);
   std::string path = file("w.ntx");
   ASSERT_TRUE(NtxIndex::build(env, path, "K", 0, false, b).ok());
@@ -769,12 +718,12 @@ TEST_F(NtxTest, SequentialWalkReadsEachPageOnce) {
   for (bool exclusive : {false, true}) {
     std::unique_ptr<NtxIndex> ix;
     ASSERT_TRUE(NtxIndex::open(env, path, exclusive, ix).ok());
-    reads = 0;
+    env.reset();
     EXPECT_EQ(walkForward(*ix).size(), 20000u);
-    EXPECT_LE(static_cast<size_t>(reads), pages + 5);
-    reads = 0;
+    EXPECT_LE(static_cast<size_t>(pageReads(env)), pages + 5);
+    env.reset();
     EXPECT_EQ(walkBackward(*ix).size(), 20000u);
-    EXPECT_LE(static_cast<size_t>(reads), pages + 5);
+    EXPECT_LE(static_cast<size_t>(pageReads(env)), pages + 5);
   }
 }
 
@@ -792,10 +741,10 @@ TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
   for (int i = 0; i < 2000; ++i) b.add(key(2 * i), static_cast<uint32_t>(i + 1));
   std::string path = file("k.ntx");
   ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, b).ok());
-  CountingEnv env(clock_);
+  CountingEnv env(env_);
   std::unique_ptr<NtxIndex> reader, writer;
   ASSERT_TRUE(NtxIndex::open(env, path, false, reader).ok());
-  CountingFile* readerFile = env.lastOpened;
+  CountingFile* readerFile = env.lastOpened();
   ASSERT_TRUE(NtxIndex::open(env_, path, false, writer).ok());
   // A third open, as a third station would try the lock.
   std::unique_ptr<File> probe;
@@ -818,30 +767,30 @@ TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
 
   // Span in reads: kReadLockSpanOps reads under one lock, the next one
   // gives it back and takes it again.
-  env.calls = {};
+  env.reset();
   ASSERT_TRUE(reader->first(e));
   for (int i = 1; i < NtxIndex::kReadLockSpanOps; ++i) ASSERT_TRUE(reader->next(Entry(e), e));
-  EXPECT_EQ(env.calls.waits, 1);
-  EXPECT_EQ(env.calls.unlocks, 0);
+  EXPECT_EQ(env.total().waitLocks, 1);
+  EXPECT_EQ(env.total().unlocks, 0);
   ASSERT_TRUE(reader->next(Entry(e), e));
   EXPECT_EQ(e.key, key(2 * NtxIndex::kReadLockSpanOps));
-  EXPECT_EQ(env.calls.waits, 2);
-  EXPECT_EQ(env.calls.unlocks, 1);
+  EXPECT_EQ(env.total().waitLocks, 2);
+  EXPECT_EQ(env.total().unlocks, 1);
   expectFree(false);
 
   // Span in time, on the clock.
   reader->releaseReadLock();
-  env.calls = {};
+  env.reset();
   ASSERT_TRUE(reader->seek(key(100), e));
   clock_.advance(NtxIndex::kReadLockSpanMs - 1);
   ASSERT_TRUE(reader->next(Entry(e), e));
-  EXPECT_EQ(env.calls.waits, 1);
-  EXPECT_EQ(env.calls.unlocks, 0);
+  EXPECT_EQ(env.total().waitLocks, 1);
+  EXPECT_EQ(env.total().unlocks, 0);
   clock_.advance(1);
   ASSERT_TRUE(reader->next(Entry(e), e));
   EXPECT_EQ(e.key, key(104));
-  EXPECT_EQ(env.calls.waits, 2);
-  EXPECT_EQ(env.calls.unlocks, 1);
+  EXPECT_EQ(env.total().waitLocks, 2);
+  EXPECT_EQ(env.total().unlocks, 1);
   expectFree(false);
 
   // Another station writes in the gap at the end of a span: the reader's
@@ -895,18 +844,17 @@ TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
   writer.reset();
   probe.reset();
   ASSERT_TRUE(NtxIndex::open(env, path, true, reader).ok());
-  env.calls = {};
+  env.reset();
   EXPECT_EQ(walkForward(*reader).size(), 2000u);
   EXPECT_FALSE(reader->holdsReadLock());
-  EXPECT_EQ(env.calls.waits, 0);
-  EXPECT_EQ(env.calls.unlocks, 0);
+  EXPECT_EQ(env.total().waitLocks, 0);
+  EXPECT_EQ(env.total().unlocks, 0);
 }
 
 // Random seeks in an index that fits the cache read each page at most once; an
 // index larger than the cache is read again, so the cache stays bounded.
 TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
-  CountingEnv env(clock_);
-  int& reads = env.calls.reads;
+  CountingEnv env(env_);
   {
     KeyBatch b = randomBatch(13, 30000, 3, 26);
     std::vector<Entry> all = sortedEntries(b);
@@ -919,12 +867,12 @@ TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
     std::mt19937 rng(5);
     std::shuffle(all.begin(), all.end(), rng);
     for (int round = 0; round < 2; ++round) {
-      reads = 0;
+      env.reset();
       Entry e;
       for (size_t i = 0; i < all.size(); i += 7) ASSERT_TRUE(ix->seek(all[i].key, e));
-      EXPECT_LE(static_cast<size_t>(reads), pages);
+      EXPECT_LE(static_cast<size_t>(pageReads(env)), pages);
       if (round == 1) {
-        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(pageReads(env), 0);
       }
     }
   }
@@ -937,10 +885,10 @@ TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
   std::unique_ptr<NtxIndex> ix;
   ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
   for (int round = 0; round < 2; ++round) {
-    reads = 0;
+    env.reset();
     EXPECT_EQ(walkForward(*ix).size(), 2 * NtxIndex::kCachePages + 2000);
-    EXPECT_LE(static_cast<size_t>(reads), pages + 5);
-    EXPECT_GE(static_cast<size_t>(reads), pages - NtxIndex::kCachePages);
+    EXPECT_LE(static_cast<size_t>(pageReads(env)), pages + 5);
+    EXPECT_GE(static_cast<size_t>(pageReads(env)), pages - NtxIndex::kCachePages);
   }
 }
 

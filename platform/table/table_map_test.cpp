@@ -7,79 +7,19 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/env/counting_env.h"
 #include "platform/table/table_test_util.h"
 
 namespace pos::table::test {
 namespace {
 
-struct FileCalls {
-  long reads = 0, writes = 0, maps = 0, releases = 0;
-};
-
-// Passes everything to PosixEnv; counts reads, writes, mappings and
-// releases of resident pages; `mapping` false: files cannot be mapped.
-class MapEnv : public Env {
+// Passes everything to PosixEnv and counts the calls; `mapping` false: its
+// files cannot be mapped.
+class MapEnv : public CountingEnv {
  public:
-  explicit MapEnv(Env& inner, bool mapping = true) : inner_(inner), mapping_(mapping) {}
-  FileCalls calls;
-
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-    std::unique_ptr<File> f;
-    int rc = inner_.open(path, mode, f);
-    if (rc == 0) out = std::make_unique<MapFile>(std::move(f), calls, mapping_);
-    return rc;
+  explicit MapEnv(Env& inner, bool mapping = true) : CountingEnv(inner) {
+    refuseMapShared(!mapping);
   }
-  bool exists(const std::string& path) override { return inner_.exists(path); }
-  int remove(const std::string& path) override { return inner_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
-    return inner_.rename(from, to);
-  }
-  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
-  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
-  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
-  Clock& clock() override { return inner_.clock(); }
-
- private:
-  class MapFile : public File {
-   public:
-    MapFile(std::unique_ptr<File> f, FileCalls& c, bool mapping)
-        : f_(std::move(f)), c_(c), mapping_(mapping) {}
-    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-      ++c_.reads;
-      return f_->readAt(off, buf, n, got);
-    }
-    int writeAt(uint64_t off, const void* buf, size_t n) override {
-      ++c_.writes;
-      return f_->writeAt(off, buf, n);
-    }
-    int size(uint64_t& out) override { return f_->size(out); }
-    int truncate(uint64_t len) override { return f_->truncate(len); }
-    int sync() override { return f_->sync(); }
-    bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
-      return f_->tryLock(off, len, kind);
-    }
-    int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
-      return f_->waitLock(off, len, kind);
-    }
-    void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
-    const uint8_t* mapPrefix(size_t len) override { return f_->mapPrefix(len); }
-    uint8_t* mapShared(uint64_t len, bool writable) override {
-      if (!mapping_) return nullptr;
-      ++c_.maps;
-      return f_->mapShared(len, writable);
-    }
-    void releaseResident() override {
-      ++c_.releases;
-      f_->releaseResident();
-    }
-
-   private:
-    std::unique_ptr<File> f_;
-    FileCalls& c_;
-    bool mapping_;
-  };
-  Env& inner_;
-  bool mapping_;
 };
 
 class MapTest : public EngineFixture {
@@ -100,8 +40,8 @@ TEST_F(MapTest, WritesAreTheFilesContentForEveryStation) {
   ASSERT_TRUE(a.use(p("T"), std::nullopt, false));
   ASSERT_TRUE(b.use(p("T"), std::nullopt, false));
   ASSERT_TRUE(engine.use(p("T"), std::nullopt, false, true));  // read-only, mapped too
-  EXPECT_EQ(mapped.calls.maps, 1);
-  const long readsAtOpen = mapped.calls.reads;  // the header
+  EXPECT_EQ(mapped.total().maps, 1);
+  const long readsAtOpen = mapped.total().reads;  // the header
   WorkArea& wa = a.area();
   WorkArea& wb = b.area();
   WorkArea& ro = engine.area();
@@ -110,7 +50,7 @@ TEST_F(MapTest, WritesAreTheFilesContentForEveryStation) {
   ASSERT_TRUE(wa.rlock());
   wa.put(1, Value("MAPPED"));
   wa.unlock();
-  EXPECT_EQ(mapped.calls.writes, 0);
+  EXPECT_EQ(mapped.total().writes, 0);
   EXPECT_EQ(name(2), "MAPPED    ") << "in the file without a commit";
   wb.goTo(2);
   ASSERT_TRUE(wb.rlock());
@@ -122,7 +62,7 @@ TEST_F(MapTest, WritesAreTheFilesContentForEveryStation) {
   wa.unlock();
   ro.goTo(2);
   EXPECT_EQ(ro.get(1), Value("WRITTEN   "));
-  EXPECT_EQ(mapped.calls.reads, readsAtOpen) << "every record read came from the mapping";
+  EXPECT_EQ(mapped.total().reads, readsAtOpen) << "every record read came from the mapping";
   a.flushAll();  // syncs the file: the mapped writes become durable with it
   EXPECT_TRUE(handler.errors.empty());
 }
@@ -144,12 +84,12 @@ TEST_F(MapTest, RecordsAppendedPastTheMapping) {
       ASSERT_TRUE(wa.rlock());
       wa.put(0, Value("X6"));
       wa.unlock();
-      EXPECT_GE(mapped.calls.reads, 2);
-      EXPECT_GE(mapped.calls.writes, 1);
+      EXPECT_GE(mapped.total().reads, 2);
+      EXPECT_GE(mapped.total().writes, 1);
     }
   }
-  long readsBefore = mapped.calls.reads;
-  long mapsBefore = mapped.calls.maps;
+  long readsBefore = mapped.total().reads;
+  long mapsBefore = mapped.total().maps;
   int count = 0;
   for (wa.goTop(); !wa.eof(); wa.skip()) {
     ++count;
@@ -158,8 +98,8 @@ TEST_F(MapTest, RecordsAppendedPastTheMapping) {
     }
   }
   EXPECT_EQ(count, 200);
-  EXPECT_EQ(mapped.calls.maps, mapsBefore + 1) << "the mapping grew once";
-  EXPECT_LE(mapped.calls.reads - readsBefore, 70) << "only the records before it grew were read";
+  EXPECT_EQ(mapped.total().maps, mapsBefore + 1) << "the mapping grew once";
+  EXPECT_LE(mapped.total().reads - readsBefore, 70) << "only the records before it grew were read";
   wa.goTo(150);
   ASSERT_TRUE(wa.rlock());
   wa.put(0, Value("X150"));
@@ -206,12 +146,12 @@ TEST_F(MapTest, ResidentPagesStayWithinTheBudget) {
     ++count;
   }
   EXPECT_EQ(count, n);
-  EXPECT_GE(mapped.calls.releases, 2);
-  EXPECT_LE(mapped.calls.releases, 4);
-  EXPECT_LE(mapped.calls.reads, 4) << "the mapping was kept";
+  EXPECT_GE(mapped.total().releases, 2);
+  EXPECT_LE(mapped.total().releases, 4);
+  EXPECT_LE(mapped.total().reads, 4) << "the mapping was kept";
 
   ASSERT_TRUE(wa.createIndex(p("BIGK"), "K"));
-  mapped.calls = FileCalls{};
+  mapped.reset();
   std::string last;
   count = 0;
   for (wa.goTop(); !wa.eof(); wa.skip()) {
@@ -222,8 +162,8 @@ TEST_F(MapTest, ResidentPagesStayWithinTheBudget) {
   }
   EXPECT_EQ(count, n);
   // The first release may still count the accesses of the walk before.
-  EXPECT_LE(mapped.calls.releases, 2) << "dropped at the first release of this walk";
-  EXPECT_GE(mapped.calls.reads, n - 20) << "then a read per record";
+  EXPECT_LE(mapped.total().releases, 2) << "dropped at the first release of this walk";
+  EXPECT_GE(mapped.total().reads, n - 20) << "then a read per record";
   // Writes go on as ordinary writes, and the file has them.
   wa.goTo(n);
   ASSERT_TRUE(wa.rlock());

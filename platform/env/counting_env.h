@@ -1,0 +1,230 @@
+// CountingEnv: a test double that wraps any Env and counts the calls made on
+// the files opened through it, per file path and for all files together.
+// Tests use it to bound the calls a piece of work costs (a call of
+// PosixEnv's File is one system call); benchmarks use it to report them.
+//
+// Contract:
+// - Every Env and File call is passed on to the wrapped Env and to the File
+//   it opened, unchanged, and its result is returned unchanged. The only
+//   exception is a refused mapping (below).
+// - Counted, on the path given to open() and in the total:
+//     open            -> other (every attempt, whether it succeeds or not)
+//     readAt          -> reads, readBytes += the bytes asked for;
+//                        at offset 0 also headerReads (the header of a
+//                        table or index file; these are in reads as well)
+//     writeAt         -> writes
+//     sync            -> syncs
+//     tryLock         -> tryLocks
+//     waitLock        -> waitLocks
+//     unlock          -> unlocks
+//     mapPrefix,
+//     mapShared       -> maps (only when passed on)
+//     releaseResident -> releases
+//     size, truncate  -> other
+//   Reading or storing through a mapping is no call and is not counted.
+//   Calls on the Env itself (exists, remove, rename, makeDir, syncDir,
+//   resolve, clock) are passed on and not counted.
+// - refuseMapShared(true): files opened from then on answer mapShared with
+//   nullptr without asking the wrapped file and without counting, as on a
+//   system where the file cannot be mapped. mapPrefix is still passed on.
+//   Files already open keep what they were opened with.
+// - reset() sets every counter to zero; files that are open keep counting
+//   into the same counters.
+// - lastOpened() is the file of the latest successful open(), for a test
+//   that wants to watch or hook it (CountingFile::onUnlock). The pointer is
+//   valid while that file is open; the owner of the File decides.
+// - The files count into storage owned by the CountingEnv: close them
+//   before the CountingEnv goes away. Not for use by several threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/env/env.h"
+
+namespace pos {
+
+// Calls made on one file, or on all files, by kind.
+struct FileCalls {
+  long reads = 0;
+  long readBytes = 0;    // bytes asked for by the reads
+  long headerReads = 0;  // reads at offset 0, also counted in reads
+  long writes = 0;
+  long syncs = 0;
+  long tryLocks = 0;
+  long waitLocks = 0;
+  long unlocks = 0;
+  long maps = 0;      // mapPrefix and mapShared
+  long releases = 0;  // releaseResident
+  long other = 0;     // open, size, truncate
+
+  long locks() const { return tryLocks + waitLocks; }
+  // Every call counted (readBytes and headerReads are no calls of their own).
+  long total() const {
+    return reads + writes + syncs + tryLocks + waitLocks + unlocks + maps + releases + other;
+  }
+
+  FileCalls& operator+=(const FileCalls& c) {
+    reads += c.reads;
+    readBytes += c.readBytes;
+    headerReads += c.headerReads;
+    writes += c.writes;
+    syncs += c.syncs;
+    tryLocks += c.tryLocks;
+    waitLocks += c.waitLocks;
+    unlocks += c.unlocks;
+    maps += c.maps;
+    releases += c.releases;
+    other += c.other;
+    return *this;
+  }
+  FileCalls& operator-=(const FileCalls& c) {
+    reads -= c.reads;
+    readBytes -= c.readBytes;
+    headerReads -= c.headerReads;
+    writes -= c.writes;
+    syncs -= c.syncs;
+    tryLocks -= c.tryLocks;
+    waitLocks -= c.waitLocks;
+    unlocks -= c.unlocks;
+    maps -= c.maps;
+    releases -= c.releases;
+    other -= c.other;
+    return *this;
+  }
+  friend FileCalls operator-(FileCalls a, const FileCalls& b) { return a -= b; }
+  bool operator==(const FileCalls&) const = default;
+};
+
+// A file opened through a CountingEnv.
+class CountingFile : public File {
+ public:
+  // Counts into `own` (the file's path) and `all` (every file).
+  CountingFile(std::unique_ptr<File> f, FileCalls& own, FileCalls& all, bool refuseMapShared)
+      : f_(std::move(f)), own_(own), all_(all), refuseMapShared_(refuseMapShared) {}
+
+  // Run right after each unlock has been passed on: the moment another
+  // station may get in.
+  std::function<void()> onUnlock;
+
+  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+    count([&](FileCalls& c) {
+      ++c.reads;
+      c.readBytes += static_cast<long>(n);
+      if (off == 0) ++c.headerReads;
+    });
+    return f_->readAt(off, buf, n, got);
+  }
+  int writeAt(uint64_t off, const void* buf, size_t n) override {
+    count([](FileCalls& c) { ++c.writes; });
+    return f_->writeAt(off, buf, n);
+  }
+  int size(uint64_t& out) override {
+    count([](FileCalls& c) { ++c.other; });
+    return f_->size(out);
+  }
+  int truncate(uint64_t len) override {
+    count([](FileCalls& c) { ++c.other; });
+    return f_->truncate(len);
+  }
+  int sync() override {
+    count([](FileCalls& c) { ++c.syncs; });
+    return f_->sync();
+  }
+  bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
+    count([](FileCalls& c) { ++c.tryLocks; });
+    return f_->tryLock(off, len, kind);
+  }
+  int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
+    count([](FileCalls& c) { ++c.waitLocks; });
+    return f_->waitLock(off, len, kind);
+  }
+  void unlock(uint64_t off, uint64_t len) override {
+    count([](FileCalls& c) { ++c.unlocks; });
+    f_->unlock(off, len);
+    if (onUnlock) onUnlock();
+  }
+  const uint8_t* mapPrefix(size_t len) override {
+    count([](FileCalls& c) { ++c.maps; });
+    return f_->mapPrefix(len);
+  }
+  uint8_t* mapShared(uint64_t len, bool writable) override {
+    if (refuseMapShared_) return nullptr;
+    count([](FileCalls& c) { ++c.maps; });
+    return f_->mapShared(len, writable);
+  }
+  void releaseResident() override {
+    count([](FileCalls& c) { ++c.releases; });
+    f_->releaseResident();
+  }
+
+ private:
+  template <class F>
+  void count(F add) {
+    add(own_);
+    add(all_);
+  }
+
+  std::unique_ptr<File> f_;
+  FileCalls& own_;
+  FileCalls& all_;
+  bool refuseMapShared_;
+};
+
+class CountingEnv : public Env {
+ public:
+  explicit CountingEnv(Env& inner) : inner_(inner) {}
+  CountingEnv(const CountingEnv&) = delete;
+  CountingEnv& operator=(const CountingEnv&) = delete;
+
+  // Calls on every file opened through this Env.
+  const FileCalls& total() const { return total_; }
+  // Calls on the files opened under `path` (zero for a path never opened).
+  FileCalls calls(const std::string& path) const {
+    auto it = byPath_.find(path);
+    return it == byPath_.end() ? FileCalls{} : it->second;
+  }
+  void reset() {
+    total_ = FileCalls{};
+    for (auto& entry : byPath_) entry.second = FileCalls{};
+  }
+  void refuseMapShared(bool refuse) { refuseMapShared_ = refuse; }
+  CountingFile* lastOpened() const { return lastOpened_; }
+
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    FileCalls& own = byPath_[path];  // map nodes stay put: open files point at them
+    ++own.other;
+    ++total_.other;
+    std::unique_ptr<File> f;
+    int rc = inner_.open(path, mode, f);
+    if (rc == 0) {
+      auto counted = std::make_unique<CountingFile>(std::move(f), own, total_, refuseMapShared_);
+      lastOpened_ = counted.get();
+      out = std::move(counted);
+    }
+    return rc;
+  }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+  int remove(const std::string& path) override { return inner_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
+  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
+  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+  Clock& clock() override { return inner_.clock(); }
+
+ private:
+  Env& inner_;
+  FileCalls total_;
+  std::map<std::string, FileCalls> byPath_;
+  bool refuseMapShared_ = false;
+  CountingFile* lastOpened_ = nullptr;
+};
+
+}  // namespace pos
