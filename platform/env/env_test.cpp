@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/env/counting_env.h"
+#include "platform/env/env.h"
+#include "platform/runtime/testing.h"
+
+namespace pos {
+namespace {
+
+struct EnvTest : ::testing::Test {
+  testing::TempDir dir;
+  VirtualClock clock;
+  PosixEnv env{clock};
+  std::unique_ptr<File> make(const std::string& name, const std::string& bytes) {
+    std::unique_ptr<File> f;
+    EXPECT_EQ(env.open(dir.file(name), OpenMode::Create, f), 0);
+    EXPECT_EQ(f->writeAt(0, bytes.data(), bytes.size()), 0);
+    return f;
+  }
+};
+
+TEST_F(EnvTest, NamesResolveWithoutRegardToCaseAndBackslashesSeparateFolders) {
+  make("MASTPOS.DBF", "x");
+  EXPECT_EQ(env.resolve(dir.file("mastpos.dbf")), dir.file("MASTPOS.DBF"));
+  std::string dos = dir.path() + "\\Mastpos.Dbf";
+  EXPECT_EQ(env.resolve(dos), dir.file("MASTPOS.DBF"));
+  EXPECT_EQ(env.resolve(dir.file("none.dbf")), dir.file("none.dbf"));
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env.open(dir.file("none.dbf"), OpenMode::Read, f), ENOENT);
+}
+
+TEST_F(EnvTest, LocksBelongToTheOpenFileLikeTwoStations) {
+  auto a = make("T.DBF", "data");
+  std::unique_ptr<File> b;
+  ASSERT_EQ(env.open(dir.file("T.DBF"), OpenMode::ReadWrite, b), 0);
+  const uint64_t rec = 1000000000ULL + 7;
+  EXPECT_TRUE(a->tryLock(rec, 1, LockKind::Exclusive));
+  EXPECT_FALSE(b->tryLock(rec, 1, LockKind::Exclusive));  // same process, other open
+  EXPECT_TRUE(b->tryLock(rec + 1, 1, LockKind::Exclusive));
+  EXPECT_TRUE(a->tryLock(2147483647ULL, 1, LockKind::Shared));
+  EXPECT_TRUE(b->tryLock(2147483647ULL, 1, LockKind::Shared));
+  EXPECT_FALSE(b->tryLock(2147483647ULL, 1, LockKind::Exclusive) &&
+               a->tryLock(2147483647ULL, 1, LockKind::Exclusive));
+  a->unlock(rec, 1);
+  EXPECT_TRUE(b->tryLock(rec, 1, LockKind::Exclusive));
+  b.reset();  // closing releases every lock of that open
+  EXPECT_TRUE(a->tryLock(rec, 1, LockKind::Exclusive));
+}
+
+TEST_F(EnvTest, MappingsSeeWritesMadeThroughAnyOpen) {
+  auto a = make("M.DBF", std::string(4096, 'a'));
+  std::unique_ptr<File> b;
+  ASSERT_EQ(env.open(dir.file("M.DBF"), OpenMode::ReadWrite, b), 0);
+  const uint8_t* head = b->mapPrefix(1024);
+  ASSERT_NE(head, nullptr);
+  uint8_t* shared = b->mapShared(4096, true);
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(a->writeAt(10, "XY", 2), 0);
+  EXPECT_EQ(std::memcmp(head + 10, "XY", 2), 0);
+  EXPECT_EQ(std::memcmp(shared + 10, "XY", 2), 0);
+  std::memcpy(shared + 100, "ZZ", 2);
+  b->releaseResident();
+  char buf[2];
+  size_t got = 0;
+  ASSERT_EQ(a->readAt(100, buf, 2, got), 0);
+  EXPECT_EQ(std::string(buf, 2), "ZZ");
+  EXPECT_EQ(b->mapPrefix(1 << 20), nullptr);  // longer than the file
+}
+
+TEST_F(EnvTest, CountingEnvCountsPerFileAndCanRefuseMappings) {
+  make("C.DBF", std::string(2048, 'c'));
+  CountingEnv counting(env);
+  std::unique_ptr<File> f;
+  ASSERT_EQ(counting.open(dir.file("C.DBF"), OpenMode::ReadWrite, f), 0);
+  char buf[16];
+  size_t got;
+  f->readAt(0, buf, 16, got);
+  f->readAt(512, buf, 16, got);
+  f->writeAt(0, "q", 1);
+  EXPECT_TRUE(f->tryLock(5, 1, LockKind::Exclusive));
+  f->unlock(5, 1);
+  FileCalls c = counting.calls(dir.file("C.DBF"));
+  EXPECT_EQ(c.reads, 2);
+  EXPECT_EQ(c.headerReads, 1);
+  EXPECT_EQ(c.writes, 1);
+  EXPECT_EQ(c.tryLocks, 1);
+  EXPECT_EQ(c.unlocks, 1);
+  EXPECT_EQ(counting.total().reads, 2);
+  EXPECT_NE(f->mapShared(2048, false), nullptr);
+  counting.refuseMapShared(true);
+  std::unique_ptr<File> g;
+  ASSERT_EQ(counting.open(dir.file("C.DBF"), OpenMode::Read, g), 0);
+  EXPECT_EQ(g->mapShared(2048, false), nullptr);
+}
+
+}  // namespace
+}  // namespace pos
