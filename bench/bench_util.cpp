@@ -1,6 +1,9 @@
 #include "bench/bench_util.h"
 
 #include <filesystem>
+#include <stdexcept>
+
+#include "tools/shop_maker.h"
 
 namespace pos::bench {
 
@@ -66,6 +69,22 @@ std::vector<long> Args::numbers(const std::string& name, const std::vector<long>
     start = comma + 1;
   }
   return out;
+}
+
+double makeShopInChild(const std::string& dir, long items) {
+  Results r = runInChild([&](Results& out) {
+    RealClock clock;
+    PosixEnv env(clock);
+    tools::ShopOptions opt;
+    opt.dir = dir;
+    opt.items = items;
+    Timer t;
+    std::string err = tools::makeShop(env, opt);
+    if (!err.empty()) throw std::runtime_error(err);
+    out["seconds"] = t.seconds();
+  });
+  if (get(r, "failed")) throw std::runtime_error("make_shop failed in " + dir);
+  return get(r, "seconds");
 }
 
 }  // namespace pos::bench

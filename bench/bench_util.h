@@ -136,6 +136,11 @@ inline double get(const Results& r, const std::string& k, double dflt = 0) {
   return it == r.end() ? dflt : it->second;
 }
 
+// Makes a shop of `items` items (make_shop's defaults, seed 1) in `dir`, in a
+// child process so that its memory does not count for the measurements;
+// returns the seconds it took. Throws when it fails.
+double makeShopInChild(const std::string& dir, long items);
+
 // "1,234,567" for whole numbers; a few significant digits otherwise.
 inline std::string grouped(double v) {
   long long n = static_cast<long long>(v + (v < 0 ? -0.5 : 0.5));

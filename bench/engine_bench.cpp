@@ -70,20 +70,9 @@ struct Shop {
 };
 
 void makeTable(const std::string& dir, long records) {
-  Results r = runInChild([&](Results& out) {
-    RealClock clock;
-    PosixEnv env(clock);
-    tools::ShopOptions opt;
-    opt.dir = dir;
-    opt.items = records;
-    Timer t;
-    std::string err = tools::makeShop(env, opt);
-    if (!err.empty()) throw std::runtime_error(err);
-    out["seconds"] = t.seconds();
-  });
-  if (get(r, "failed")) throw std::runtime_error("make_shop failed");
+  double seconds = makeShopInChild(dir, records);
   std::printf("table: %s records made in %.2f s in %s\n", grouped(static_cast<double>(records)).c_str(),
-              get(r, "seconds"), dir.c_str());
+              seconds, dir.c_str());
 }
 
 // Depth of an NTX tree: pages from the root down to the leftmost leaf.

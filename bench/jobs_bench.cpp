@@ -68,27 +68,9 @@ struct Station {
   HeadlessTerminal term{clock};
   Console con{term, clock};
 
-  std::string row(int r) const {
-    std::string s;
-    for (int c = 0; c < Screen::kCols; ++c) s += static_cast<char>(con.screen().at(r, c).ch);
-    return s;
-  }
+  std::string row(int r) const { return con.screen().rowText(r); }
 };
 
-void makeShop(const std::string& dir, long items) {
-  Results r = runInChild([&](Results& out) {
-    RealClock clock;
-    PosixEnv env(clock);
-    tools::ShopOptions opt;
-    opt.dir = dir;
-    opt.items = items;
-    Timer t;
-    std::string err = tools::makeShop(env, opt);
-    if (!err.empty()) throw std::runtime_error(err);
-    out["seconds"] = t.seconds();
-  });
-  if (get(r, "failed")) throw std::runtime_error("make_shop failed in " + dir);
-}
 
 // Runs a whole program headless in `dir` with a key for each key wait.
 void runProgram(const std::string& dir, void (*mainRoutine)(Runtime&), std::string_view finalText,
@@ -329,7 +311,7 @@ int run(int argc, char** argv) {
     const std::string db = root.file("shop-" + std::to_string(size) + ".sqlite");
     std::printf("%s items: making the shop", grouped(static_cast<double>(size)).c_str());
     std::fflush(stdout);
-    makeShop(dir, size);
+    makeShopInChild(dir, size);
 
     if (wants(only, "sarnid2")) {
       std::printf(", sarnid2");

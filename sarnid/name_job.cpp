@@ -11,21 +11,18 @@ namespace pos::sarnid {
 void groupNamePass(Runtime& rt) {
   auto& items = rt.db.areaAt(1);
   auto& groups = rt.db.areaAt(3);
-  rt.db.select(1);
-  items.goTop();
+  jobs::toFirstItem(rt);
   const int vend = jobs::fieldOf(rt, "M_VEND");
   const int group = jobs::fieldOf(rt, "M_GROUP");
-  rt.db.select(3);
-  const int name = jobs::fieldOf(rt, "G_NAMA");
-  rt.db.select(1);
+  const int name = jobs::fieldOf(rt, 3, "G_NAMA");
   Value key;
   while (!items.eof()) {
     rt.con.pollBreak();
     jobs::lockedWrite(rt, vend, kUnclassifiedCategory);
     // The whole field text of the item's group code, read from area 1.
-    key = Value(group >= 0 ? items.raw(group) : std::string_view());
+    key = Value(items.raw(group));
     rt.db.select(3);
-    if (groups.seek(key) && name >= 0 && matchesGroupPrefix(groups.raw(name))) {
+    if (groups.seek(key) && matchesGroupPrefix(groups.raw(name))) {
       rt.db.select(1);
       jobs::lockedWrite(rt, vend, kGroupPrefixCategory);
     }
@@ -38,32 +35,30 @@ void groupNamePass(Runtime& rt) {
 void rulePass(Runtime& rt) {
   auto& items = rt.db.areaAt(1);
   auto& categories = rt.db.areaAt(2);
-  rt.db.select(1);
-  items.goTop();
+  jobs::toFirstItem(rt);
   const int vend = jobs::fieldOf(rt, "M_VEND");
   const int barcode = jobs::fieldOf(rt, "M_URT");
   const int itemName = jobs::fieldOf(rt, "M_NAMA");
-  rt.db.select(2);
-  const int kode = jobs::fieldOf(rt, "KODE");
-  rt.db.select(1);
+  const int kode = jobs::fieldOf(rt, 2, "KODE");
   std::vector<const Rule*> holding;
   std::string name, urt;
   while (!items.eof()) {
     rt.con.pollBreak();
     // BAR: the item's whole barcode text, trailing blanks included.
-    Value& bar = rt.vars.assign("BAR", Value(barcode >= 0 ? items.raw(barcode) : std::string_view()));
+    Value& bar = rt.vars.assign("BAR", Value(items.raw(barcode)));
     rt.db.select(2);
     if (categories.seek(bar)) {
-      std::string found(kode >= 0 ? categories.raw(kode) : std::string_view());
+      // The found record's KODE stays in work area 2's record while area 1
+      // locks and writes.
       rt.db.select(1);
-      jobs::lockedWrite(rt, vend, found);
+      jobs::lockedWrite(rt, vend, categories.raw(kode));
       items.unlock();
     }
     rt.db.select(1);
     // The rules read the item's fields as they stand; a record lock re-reads
     // the record, so the texts are copied first.
-    name.assign(itemName >= 0 ? items.raw(itemName) : std::string_view());
-    urt.assign(barcode >= 0 ? items.raw(barcode) : std::string_view());
+    name.assign(items.raw(itemName));
+    urt.assign(items.raw(barcode));
     matchingRules(name, urt, holding);
     for (const Rule* rule : holding) jobs::lockedWrite(rt, vend, rule->code);
     items.unlock();

@@ -117,9 +117,7 @@ TEST(NameJob, ACategoryTableInUseEndsWithItsMessageBeforeGroupOpens) {
   ASSERT_TRUE(other.use("SARNID", std::nullopt, true));
   s.rig.term.pushKeyAt(6000, 13);
   EXPECT_EQ(s.run(nameJob, {}), 0);
-  const Screen& shown = s.rig.term.shown();
-  std::string row22;
-  for (int c = 0; c < 80; ++c) row22 += static_cast<char>(shown.at(22, c).ch);
+  std::string row22 = s.rig.term.shown().rowText(22);
   EXPECT_NE(row22.find(std::string(kCategoryInUse)), std::string::npos);
   other.closeAll();
   EXPECT_EQ(s.codes(), std::vector<std::string>{"JUNK"});

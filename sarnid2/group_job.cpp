@@ -6,15 +6,14 @@
 namespace pos::sarnid2 {
 
 void groupPass(Runtime& rt) {
-  rt.db.select(1);
+  jobs::toFirstItem(rt);
   auto& items = rt.db.area();
-  items.goTop();
   const int group = jobs::fieldOf(rt, "M_GROUP");
   const int vend = jobs::fieldOf(rt, "M_VEND");
   while (!items.eof()) {
     rt.con.pollBreak();
     rt.db.select(1);
-    const bool listed = group >= 0 && matchesGroupCode(items.raw(group));
+    const bool listed = matchesGroupCode(items.raw(group));
     jobs::lockedWrite(rt, vend, listed ? kListedGroupCategory : kOtherGroupCategory);
     items.unlock();
     rt.db.select(1);

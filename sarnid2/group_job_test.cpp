@@ -78,9 +78,7 @@ TEST(GroupJob, ATableInUseEndsWithTheMessageAndNoWrite) {
     // Five attempts and five one-second waits, then the box until the key.
     ASSERT_EQ(s.rig.term.tones().size(), 1u);
     EXPECT_EQ(s.rig.term.tones()[0].atMs, 5000) << held;
-    const Screen& shown = s.rig.term.shown();
-    std::string row22;
-    for (int c = 0; c < 80; ++c) row22 += static_cast<char>(shown.at(22, c).ch);
+    std::string row22 = s.rig.term.shown().rowText(22);
     EXPECT_EQ(row22.substr(16, jobs::kMasterInUse.size()), jobs::kMasterInUse) << held;
     EXPECT_EQ(s.row(1), std::string(80, ' '));  // no key wait
     other.closeAll();

@@ -60,6 +60,14 @@ int fieldOf(Runtime& rt, std::string_view name) {
   }
 }
 
+int fieldOf(Runtime& rt, int area, std::string_view name) {
+  const int current = rt.db.current();
+  rt.db.select(area);
+  const int i = fieldOf(rt, name);
+  rt.db.select(current);
+  return i;
+}
+
 void lockedWrite(Runtime& rt, int field, std::string_view code) {
   tables::recLock(rt, 0);
   if (field >= 0) rt.db.area().putRaw(field, code);

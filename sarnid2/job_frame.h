@@ -44,6 +44,8 @@ void finish(Runtime& rt, std::string_view finalText);
 // A field of the current work area's table by name; a missing one is the
 // error "Variable does not exist" (Retry looks again). -1 after Default.
 int fieldOf(Runtime& rt, std::string_view name);
+// The same for the table of work area `area`; the current work area stays.
+int fieldOf(Runtime& rt, int area, std::string_view name);
 
 // Writes `code` into field `field` of the current record of work area 1
 // under its record lock: REC_LOCK(0), then the write.

@@ -73,11 +73,7 @@ TEST_F(WindowTest, MessShowsTheTextWithToneAndKeyAndPutsEverythingBack) {
   EXPECT_EQ(r, Value(""));
   // While it waited, the box was on the screen as the terminal showed it.
   const Screen& shown = rig.term.shown();
-  auto shownRow = [&](int row) {
-    std::string s;
-    for (int c = 0; c < 80; ++c) s += static_cast<char>(shown.at(row, c).ch);
-    return s;
-  };
+  auto shownRow = [&](int row) { return shown.rowText(row); };
   EXPECT_EQ(shownRow(22).substr(16, 44), "Master barang in used, please retry later...");
   EXPECT_EQ(shownRow(22)[15], ' ');
   EXPECT_EQ(shownRow(21), "\xD5" + std::string(77, '\xCD') + "\xB8 ");
@@ -119,9 +115,7 @@ TEST_F(WindowTest, MessTextPlacement) {
   for (auto& c : cases) {
     rig.term.pushKey(13);
     rt.call("MESS", c.args);
-    const Screen& shown = rig.term.shown();
-    std::string row;
-    for (int i = 0; i < 80; ++i) row += static_cast<char>(shown.at(22, i).ch);
+    std::string row = rig.term.shown().rowText(22);
     EXPECT_EQ(row.substr(static_cast<size_t>(c.col), c.shown.size()), c.shown) << c.shown;
   }
 }

@@ -145,41 +145,28 @@ class NtxImpl final : public NtxIndex {
     return finish(st, settleBackward(st), out);
   }
 
-  bool next(const Entry& cur, Entry& out) override {
-    Op op(*this, LockKind::Shared);
-    if (!op.ok()) return false;
-    std::string key = fit(cur.key);
-    Path st;
-    bool have;
-    if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
-      st = std::move(lastPath_);
-      pathValid_ = false;
-      if (!stepForward(st)) return false;
-      have = settleForward(st);
-    } else {
-      if (!descend(key, cur.recno, /*strict=*/true, st)) return false;
-      have = settleForward(st);
-    }
-    if (have && !after(st, key, cur.recno, true)) return false;
-    return finish(st, have, out);
-  }
+  bool next(const Entry& cur, Entry& out) override { return neighbour(cur, out, true); }
+  bool prev(const Entry& cur, Entry& out) override { return neighbour(cur, out, false); }
 
-  bool prev(const Entry& cur, Entry& out) override {
+  // The entry after (forward) or before `cur`: one step along the path kept
+  // from the last read when `cur` is where it ended, else a descent from the
+  // root (forward: to the first entry after cur; backward: to the one before
+  // the first entry at or after it).
+  bool neighbour(const Entry& cur, Entry& out, bool forward) {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
     std::string key = fit(cur.key);
     Path st;
-    bool have;
     if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
       st = std::move(lastPath_);
       pathValid_ = false;
-      if (!stepBackward(st)) return false;
+      if (!(forward ? stepForward(st) : stepBackward(st))) return false;
     } else {
-      if (!descend(key, cur.recno, /*strict=*/false, st)) return false;
-      st.back().i -= 1;
+      if (!descend(key, cur.recno, /*strict=*/forward, st)) return false;
+      if (!forward) st.back().i -= 1;
     }
-    have = settleBackward(st);
-    if (have && !after(st, key, cur.recno, false)) return false;
+    bool have = forward ? settleForward(st) : settleBackward(st);
+    if (have && !after(st, key, cur.recno, forward)) return false;
     return finish(st, have, out);
   }
 

@@ -56,11 +56,7 @@ struct Rig {
     std::filesystem::current_path(oldCwd);
   }
   // The text of one screen row as shown by the model (CP437 bytes).
-  std::string row(int r) const {
-    std::string s;
-    for (int c = 0; c < Screen::kCols; ++c) s += static_cast<char>(con.screen().at(r, c).ch);
-    return s;
-  }
+  std::string row(int r) const { return con.screen().rowText(r); }
 };
 
 }  // namespace pos::testing

@@ -54,10 +54,8 @@ TEST_F(CrashTest, KilledWriterLeavesEveryCompletedRecord) {
     int toChild = -1, fromChild = -1;
     uint32_t first = next;
     pid_t pid = spawn(toChild, fromChild, [dirPath, first](int, int out) {
-      VirtualClock c;
-      PosixEnv e(c);
-      ThrowingErrorHandler h;
-      TableEngine eng(e, h);
+      ChildStation station;
+      TableEngine& eng = station.eng;
       try {
         if (!eng.use(dirPath + "/K", std::nullopt, false)) return 1;
         if (::write(out, "s", 1) != 1) return 2;
@@ -130,10 +128,8 @@ TEST_F(CrashTest, KilledIndexRebuildLeavesOldOrNewFile) {
     SCOPED_TRACE(round);
     int toChild = -1, fromChild = -1;
     pid_t pid = spawn(toChild, fromChild, [dirPath](int, int out) {
-      VirtualClock c;
-      PosixEnv e(c);
-      ThrowingErrorHandler h;
-      TableEngine eng(e, h);
+      ChildStation station;
+      TableEngine& eng = station.eng;
       try {
         if (!eng.use(dirPath + "/R", std::nullopt, false)) return 1;
         for (int k = 0;; ++k) {

@@ -19,6 +19,17 @@ class LockTest : public EngineFixture {
     for (int i = 1; i <= 4; ++i) b.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
     b.write(p("T.dbf"));
   }
+  // Index CODE on T, then T open shared with that order in `engine` and
+  // `engine2`: two stations on the same table and index.
+  void openBothWithOrder() {
+    ASSERT_TRUE(engine.use(p("T"), std::nullopt, true));
+    ASSERT_TRUE(engine.area().createIndex(p("CODE"), "CODE"));
+    engine.closeAll();
+    for (TableEngine* e : {&engine, &engine2}) {
+      ASSERT_TRUE(e->use(p("T"), std::nullopt, false));
+      ASSERT_TRUE(e->area().ordListAdd(p("CODE")));
+    }
+  }
   RecordingHandler handler2, handler3;
   TableEngine engine2, engine3;
 };
@@ -180,13 +191,8 @@ TEST_F(LockTest, AppendLocksNewRecordAndOthersSeeIt) {
 }
 
 TEST_F(LockTest, OrdersSeeOtherStationsChanges) {
-  ASSERT_TRUE(engine.use(p("T"), std::nullopt, true));
-  ASSERT_TRUE(engine.area().createIndex(p("CODE"), "CODE"));
-  engine.closeAll();
-  for (TableEngine* e : {&engine, &engine2}) {
-    ASSERT_TRUE(e->use(p("T"), std::nullopt, false));
-    ASSERT_TRUE(e->area().ordListAdd(p("CODE")));
-  }
+  openBothWithOrder();
+  if (HasFatalFailure()) return;
   WorkArea& a = engine.area();
   WorkArea& b = engine2.area();
   // Station A keeps its index read lock between reads; it gives it back
@@ -217,13 +223,8 @@ TEST_F(LockTest, OrdersSeeOtherStationsChanges) {
 // gives back the index read locks it kept between reads first, so that the
 // station holding the record can change the index meanwhile.
 TEST_F(LockTest, RefusedLocksGiveBackIndexReadLocks) {
-  ASSERT_TRUE(engine.use(p("T"), std::nullopt, true));
-  ASSERT_TRUE(engine.area().createIndex(p("CODE"), "CODE"));
-  engine.closeAll();
-  for (TableEngine* e : {&engine, &engine2}) {
-    ASSERT_TRUE(e->use(p("T"), std::nullopt, false));
-    ASSERT_TRUE(e->area().ordListAdd(p("CODE")));
-  }
+  openBothWithOrder();
+  if (HasFatalFailure()) return;
   // Whether a writer could take the index's exclusive lock now.
   auto indexFree = [&] {
     std::unique_ptr<File> f;
@@ -324,10 +325,8 @@ TEST_F(LockTest, TwoProcesses) {
   std::string dirPath = dir.path();
   int toChild = -1, fromChild = -1;
   pid_t pid = spawn(toChild, fromChild, [dirPath](int in, int out) {
-    VirtualClock c;
-    PosixEnv e(c);
-    ThrowingErrorHandler h;
-    TableEngine eng(e, h);
+    ChildStation station;
+    TableEngine& eng = station.eng;
     try {
       if (!eng.use(dirPath + "/T", std::nullopt, true)) return 1;
       send(out, 'x');  // holding it exclusively

@@ -208,6 +208,15 @@ inline DbfBuilder itemTable() {
   return b;
 }
 
+// The other station of a two-process test, in the forked child: an engine
+// of its own on the real files.
+struct ChildStation {
+  VirtualClock clock;
+  PosixEnv env{clock};
+  ThrowingErrorHandler errors;
+  TableEngine eng{env, errors};
+};
+
 // Pipe helpers for the two-process tests.
 inline bool send(int fd, char c) { return ::write(fd, &c, 1) == 1; }
 inline char receive(int fd) {
