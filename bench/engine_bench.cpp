@@ -27,7 +27,7 @@
 
 #include "bench/bench_util.h"
 #include "platform/ntx/ntx.h"
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 #include "platform/table/table.h"
 #include "tools/shop_maker.h"
 

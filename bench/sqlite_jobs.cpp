@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 #include "platform/table/table.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"

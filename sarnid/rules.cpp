@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 
 namespace pos::sarnid {
 

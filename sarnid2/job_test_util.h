@@ -11,7 +11,7 @@
 
 #include "platform/ntx/ntx.h"
 #include "platform/runtime/program.h"
-#include "platform/runtime/testing.h"
+#include "platform/testing/rig.h"
 #include "sarnid2/job_frame.h"
 #include "tools/dbf_writer.h"
 

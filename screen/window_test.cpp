@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/runtime/testing.h"
+#include "platform/testing/recording_handler.h"
+#include "platform/testing/rig.h"
 #include "screen/window.h"
 
 namespace pos::screen {
@@ -156,25 +157,18 @@ TEST_F(WindowTest, SaySpreadBellAndTheEmptyRoutines) {
   EXPECT_EQ(rt.con.saveScreen(), before);
 }
 
-struct Record : ErrorHandler {
-  std::vector<Error> seen;
-  ErrorChoice raise(const Error& e) override {
-    seen.push_back(e);
-    return ErrorChoice::Default;
-  }
-};
 
 TEST_F(WindowTest, WithoutNoLyrTheWindowRoutinesRaiseMissingVariable) {
   rt.vars.release("NO_LYR");
-  Record rec;
+  testing::RecordingHandler rec(ErrorChoice::Default);
   rt.setErrorHandler(&rec);
   open();
   rt.call("WCLOSE");
   rt.call("WCLOSE1");
-  ASSERT_EQ(rec.seen.size(), 3u);
-  EXPECT_EQ(rec.seen[0].description, "Variable does not exist");
-  EXPECT_EQ(rec.seen[0].operation, "NO_LYR");
-  EXPECT_EQ(rec.seen[2].operation, "LYR1");
+  ASSERT_EQ(rec.errors.size(), 3u);
+  EXPECT_EQ(rec.errors[0].description, "Variable does not exist");
+  EXPECT_EQ(rec.errors[0].operation, "NO_LYR");
+  EXPECT_EQ(rec.errors[2].operation, "LYR1");
 }
 
 TEST_F(WindowTest, Wclose1PutsBackTheHostsImage) {

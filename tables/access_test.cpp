@@ -3,7 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/runtime/testing.h"
+#include "platform/testing/recording_handler.h"
+#include "platform/testing/rig.h"
 #include "tables/access.h"
 #include "tools/dbf_writer.h"
 
@@ -99,27 +100,17 @@ TEST_F(AccessTest, NetUseLeavesOtherFirstBytesAndNamesWithExtensionAlone) {
   EXPECT_FALSE(netUse(rt, "ITEMS.DBF", false, -2));
 }
 
-struct Recorder : ErrorHandler {
-  std::vector<ErrorChoice> answers;
-  std::vector<Error> seen;
-  ErrorChoice raise(const Error& e) override {
-    seen.push_back(e);
-    ErrorChoice c = answers.empty() ? ErrorChoice::Default : answers.front();
-    if (!answers.empty()) answers.erase(answers.begin());
-    return c;
-  }
-};
 
 TEST_F(AccessTest, NetUseHandsOtherOpenFailuresToTheErrorHandler) {
-  Recorder rec;
-  rec.answers = {ErrorChoice::Retry, ErrorChoice::Default};
+  testing::RecordingHandler rec(ErrorChoice::Default);
+  rec.script = {ErrorChoice::Retry, ErrorChoice::Default};
   rt.setErrorHandler(&rec);
   EXPECT_TRUE(netUse(rt, "NOSUCH", false, 5));  // Default: true with nothing open
   EXPECT_FALSE(rt.db.area().used());
-  ASSERT_EQ(rec.seen.size(), 2u);
-  EXPECT_EQ(errorMessage(rec.seen[0]), "Error DBFNTX/1001  Open error: NOSUCH.dbf");
-  EXPECT_EQ(rec.seen[0].osCode, 2);
-  EXPECT_TRUE(rec.seen[0].canRetry && rec.seen[0].canDefault);
+  ASSERT_EQ(rec.errors.size(), 2u);
+  EXPECT_EQ(errorMessage(rec.errors[0]), "Error DBFNTX/1001  Open error: NOSUCH.dbf");
+  EXPECT_EQ(rec.errors[0].osCode, 2);
+  EXPECT_TRUE(rec.errors[0].canRetry && rec.errors[0].canDefault);
   EXPECT_EQ(now(), 0);  // no retries of its own
 }
 
@@ -212,12 +203,12 @@ TEST_F(AccessTest, AddRecAppendsALockedBlankRecordAndReleasesEarlierLocks) {
 }
 
 TEST_F(AccessTest, RoutinesCheckTheirRequiredArguments) {
-  Recorder rec;
+  testing::RecordingHandler rec(ErrorChoice::Default);
   rt.setErrorHandler(&rec);
   EXPECT_EQ(rt.call("NET_USE", {Value("ITEMS"), Value(false)}), Value(false));
   EXPECT_EQ(rt.call("REC_LOCK"), Value(false));
-  ASSERT_EQ(rec.seen.size(), 2u);
-  EXPECT_EQ(rec.seen[0].description, "Argument error");
+  ASSERT_EQ(rec.errors.size(), 2u);
+  EXPECT_EQ(rec.errors[0].description, "Argument error");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/env/env.h"
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 #include "platform/table/table.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need,
-# when they are missing.
+# Installs the Debian packages that the build, the tests, the benchmarks and
+# CI need, when they are missing. The programs alone need only g++, cmake,
+# ninja-build and libncurses-dev.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-      libncurses-dev libsqlite3-dev tmux)
+pkgs=(g++ cmake ninja-build libncurses-dev  # the programs
+      libgtest-dev tmux                     # the tests
+      libsqlite3-dev                        # the benchmarks
+      clang libclang-rt-14-dev)             # CI's sanitizer and fuzzer build
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/ntx/ntx.h"
+#include "platform/testing/temp_dir.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
 #include "tools/dbf_writer.h"
@@ -92,23 +93,16 @@ Table readTable(const fs::path& p) {
 
 class MakeShop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/make_shop_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   ShopOptions options(long items) {
     ShopOptions o;
-    o.dir = (dir_ / "shop").string();
+    o.dir = dir_.file("shop");
     o.items = items;
     return o;
   }
 
   VirtualClock clock_;
   PosixEnv env_{clock_};
-  fs::path dir_;
+  testing::TempDir dir_;
 };
 
 TEST(ShopOptionsTest, ParsesAndRejects) {
@@ -307,9 +301,8 @@ TEST_F(MakeShop, SameSeedSameShopAndCaseVariantsAreReplaced) {
 }
 
 TEST(DbfWriterTest, NumbersTooWideBecomeAsterisksAndTextIsCut) {
-  char tmpl[] = "/tmp/dbf_writer_testXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path p = fs::path(tmpl) / "T.DBF";
+  testing::TempDir dir;
+  const fs::path p = dir.file("T.DBF");
   DbfWriter w;
   std::string err;
   ASSERT_TRUE(w.open(p.string(), {{"A", 'C', 3}, {"N", 'N', 6, 2}}, {2024, 6, 11}, err)) << err;
@@ -330,8 +323,7 @@ TEST(DbfWriterTest, NumbersTooWideBecomeAsterisksAndTextIsCut) {
   EXPECT_EQ(b[1], 124);
   EXPECT_EQ(b[2], 6);
   EXPECT_EQ(b[3], 11);
-  EXPECT_FALSE(w.open((fs::path(tmpl) / "U.DBF").string(), {{"LONGFIELDNAME", 'C', 3}}, {2024, 1, 1}, err));
-  fs::remove_all(tmpl);
+  EXPECT_FALSE(w.open(dir.file("U.DBF"), {{"LONGFIELDNAME", 'C', 3}}, {2024, 1, 1}, err));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/ntx/ntx.h"
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
 #include "tools/dbf_writer.h"

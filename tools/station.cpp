@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "platform/env/env.h"
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 #include "platform/table/table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/console/draw.h"
 #include "platform/console/keys.h"
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 
 namespace pos {
 

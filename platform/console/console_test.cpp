@@ -4,7 +4,7 @@
 
 #include "platform/console/headless_terminal.h"
 #include "platform/console/keys.h"
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 
 namespace pos {
 namespace {

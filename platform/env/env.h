@@ -17,32 +17,52 @@
 
 namespace pos {
 
-// Milliseconds on a monotonic clock, and sleeping on it.
+// A civil date and time of day on the local clock.
+struct WallTime {
+  int year = 2000, month = 1, day = 1;  // month 1..12, day 1..31
+  int hour = 0, minute = 0, second = 0;
+  friend bool operator==(const WallTime&, const WallTime&) = default;
+};
+
+// Milliseconds on a monotonic clock, sleeping on it, and today's date and
+// time of day.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t nowMs() = 0;
   virtual void sleepMs(int64_t ms) = 0;
+  // Today's date and the time of day in local time. Unlike nowMs() it may
+  // jump (the machine's clock set, daylight saving).
+  virtual WallTime wallTime() = 0;
 };
 
-// The machine's monotonic clock.
+// The machine's monotonic clock and its local time.
 class RealClock : public Clock {
  public:
   int64_t nowMs() override;
   void sleepMs(int64_t ms) override;
+  WallTime wallTime() override;
 };
 
-// A clock that only moves when told to: sleepMs() advances it at once.
+// A clock that only moves when told to: sleepMs() advances it at once. Its
+// wall time starts at `start` (by default 2026-12-14 09:00:00) and moves on
+// with it.
 class VirtualClock : public Clock {
  public:
+  VirtualClock();
+  explicit VirtualClock(const WallTime& start) { setWallTime(start); }
   int64_t nowMs() override { return now_; }
   void sleepMs(int64_t ms) override {
     if (ms > 0) now_ += ms;
   }
   void advance(int64_t ms) { now_ += ms; }
+  // The wall time from now on; nowMs() keeps counting from where it is.
+  void setWallTime(const WallTime& t);
+  WallTime wallTime() override;
 
  private:
   int64_t now_ = 0;
+  int64_t wallBaseSeconds_ = 0;  // seconds since 1970-01-01 at nowMs() 0
 };
 
 enum class LockKind { Shared, Exclusive };

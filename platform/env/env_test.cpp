@@ -4,7 +4,7 @@
 
 #include "platform/env/counting_env.h"
 #include "platform/env/env.h"
-#include "platform/runtime/testing.h"
+#include "platform/testing/temp_dir.h"
 
 namespace pos {
 namespace {

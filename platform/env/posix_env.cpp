@@ -7,22 +7,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <chrono>
-#include <thread>
 
 #include "platform/env/env.h"
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 
 namespace pos {
-
-int64_t RealClock::nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void RealClock::sleepMs(int64_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/error.h"
-#include "platform/runtime/value.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 
 namespace pos::expr {
 

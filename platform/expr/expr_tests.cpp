@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "platform/expr/expr.h"
+#include "platform/testing/recording_handler.h"
 
 namespace pos::expr {
 namespace {
 
-// Records every error and answers Default (or what `answer` says).
-class RecordingHandler : public ErrorHandler {
- public:
-  ErrorChoice raise(const Error& e) override {
-    errors.push_back(e);
-    return answer ? answer(e) : ErrorChoice::Default;
-  }
-  std::vector<Error> errors;
-  std::function<ErrorChoice(const Error&)> answer;
-};
+using pos::testing::RecordingHandler;
+
 
 // A work area with a few fields of an item, some variables, one other alias
 // and the stock lookup SEEKSTKT.
@@ -77,7 +70,7 @@ class FakeContext : public Context {
 
   std::map<std::string, Value> fields, vars, stock;
   std::map<std::string, std::map<std::string, Value>> aliases;
-  RecordingHandler handler;
+  RecordingHandler handler{ErrorChoice::Default};
   std::string format = "mm/dd/yy";
   int routineCalls = 0;
 };
@@ -414,10 +407,9 @@ TEST(ExprErrors, MissingVariableRaisesAndDefaultsToNil) {
 
 TEST(ExprErrors, RetryReadsTheNameAgain) {
   FakeContext ctx;
-  ctx.handler.answer = [&](const Error&) {
-    ctx.vars["LATE"] = Value("now here");
-    return ErrorChoice::Retry;
-  };
+  // The first answer is Retry, after the variable has come into being.
+  ctx.handler.onRaise = [&](const Error&) { ctx.vars["LATE"] = Value("now here"); };
+  ctx.handler.script = {ErrorChoice::Retry};
   EXPECT_TRUE(evalText(ctx, "late + '!'") == Value("now here!"));
   EXPECT_EQ(ctx.handler.errors.size(), 1u);
 }

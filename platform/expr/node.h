@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 
 namespace pos::expr {
 

@@ -12,20 +12,14 @@
 #include "platform/env/counting_env.h"
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
+#include "platform/testing/temp_dir.h"
 
 namespace pos::ntx {
 namespace {
 
 class NtxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ntx_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string file(const std::string& name) const { return dir_ + "/" + name; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
 
   std::unique_ptr<NtxIndex> openIx(const std::string& path, bool exclusive = false) {
     std::unique_ptr<NtxIndex> ix;
@@ -69,7 +63,7 @@ class NtxTest : public ::testing::Test {
 
   VirtualClock clock_;
   PosixEnv env_{clock_};
-  std::string dir_;
+  testing::TempDir dir_;
 };
 
 bool sameEntries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
@@ -412,7 +406,7 @@ TEST_F(NtxTest, ShareModesAndBuildRefusal) {
   EXPECT_EQ(after.size(), 1u);
   // No temporary file is left beside the index.
   size_t files = 0;
-  for (auto& p : std::filesystem::directory_iterator(dir_)) files += p.is_regular_file();
+  for (auto& p : std::filesystem::directory_iterator(dir_.path())) files += p.is_regular_file();
   EXPECT_EQ(files, 1u);
 }
 

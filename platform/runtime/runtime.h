@@ -34,8 +34,8 @@
 #include "platform/env/env.h"
 #include "platform/expr/expr.h"
 #include "platform/files/files.h"
-#include "platform/runtime/error.h"
-#include "platform/runtime/value.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 #include "platform/runtime/variables.h"
 #include "platform/table/table.h"
 

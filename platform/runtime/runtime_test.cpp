@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/program.h"
-#include "platform/runtime/testing.h"
+#include "platform/testing/recording_handler.h"
+#include "platform/testing/rig.h"
 
 namespace pos {
 namespace {
@@ -73,26 +74,17 @@ TEST(Runtime, HotKeysCallTheirRoutineInsideTheWaitBehindAPrompt) {
   EXPECT_EQ(calls, 1);
 }
 
-struct Choose : ErrorHandler {
-  ErrorChoice choice;
-  std::vector<Error> seen;
-  explicit Choose(ErrorChoice c) : choice(c) {}
-  ErrorChoice raise(const Error& e) override {
-    seen.push_back(e);
-    return choice;
-  }
-};
 
 TEST(Runtime, NamesReadGiveTheFieldBeforeTheVariable) {
   testing::Rig rig;
   auto& rt = *rig.rt;
   rt.vars.makePublic("M_VEND") = Value("var");
   EXPECT_EQ(rt.read("m_vend"), Value("var"));
-  Choose def(ErrorChoice::Default);
+  testing::RecordingHandler def(ErrorChoice::Default);
   rt.setErrorHandler(&def);
   EXPECT_TRUE(rt.read("NOPE").isNil());
-  ASSERT_EQ(def.seen.size(), 1u);
-  EXPECT_EQ(errorMessage(def.seen[0]), "Error BASE/1003  Variable does not exist: NOPE");
+  ASSERT_EQ(def.errors.size(), 1u);
+  EXPECT_EQ(errorMessage(def.errors[0]), "Error BASE/1003  Variable does not exist: NOPE");
 }
 
 TEST(Runtime, DefaultHandlerAnswersZeroDivideWithZeroAndQuitEndsWithCodeOne) {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 
 namespace pos {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 
 namespace pos::table {
 

@@ -1233,11 +1233,8 @@ TableEngine::~TableEngine() {
 }
 
 Date TableEngine::today() const {
-  if (today_) return today_();
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return dateFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  const WallTime t = env_.clock().wallTime();
+  return dateFromYmd(t.year, t.month, t.day);
 }
 
 WorkArea& TableEngine::areaAt(int n) {

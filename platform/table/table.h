@@ -80,8 +80,8 @@
 #include "platform/env/env.h"
 #include "platform/expr/expr.h"
 #include "platform/ntx/ntx.h"
-#include "platform/runtime/error.h"
-#include "platform/runtime/value.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 #include "platform/table/dbf_format.h"
 
 namespace pos::table {
@@ -292,9 +292,8 @@ class TableEngine {
   void setOuterContext(expr::Context* ctx) { outer_ = ctx; }
   expr::Context* outerContext() const { return outer_; }
 
-  // The date written into a changed table's header (the system's local date
-  // unless set, for tests).
-  void setToday(std::function<Date()> today) { today_ = std::move(today); }
+  // The date written into a changed table's header: today's date on the
+  // environment's clock.
   Date today() const;
 
   // Work areas. select(0) selects the lowest unused area; a number outside
@@ -340,7 +339,6 @@ class TableEngine {
   Env& env_;
   ErrorHandler& errors_;
   expr::Context* outer_ = nullptr;
-  std::function<Date()> today_;
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int current_ = 1;
   bool netErr_ = false;

@@ -20,29 +20,14 @@
 #include <vector>
 
 #include "platform/env/env.h"
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 #include "platform/table/table.h"
+#include "platform/testing/recording_handler.h"
+#include "platform/testing/temp_dir.h"
 
 namespace pos::table::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tabletest.XXXXXX").string();
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    path_ = p;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using pos::testing::TempDir;
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -166,32 +151,13 @@ struct DbfImage {
   }
 };
 
-// Records every error; answers from `script` (front first) and, when the
-// script is empty, throws PosError so that an unexpected error fails the
-// test.
-class RecordingHandler : public ErrorHandler {
- public:
-  ErrorChoice raise(const Error& e) override {
-    errors.push_back(e);
-    if (onRaise) onRaise(e);
-    if (script.empty()) throw PosError(e);
-    ErrorChoice c = script.front();
-    script.pop_front();
-    return c;
-  }
-  std::deque<ErrorChoice> script;
-  std::vector<Error> errors;
-  std::function<void(const Error&)> onRaise;
-  std::string last() const { return errors.empty() ? "" : errorMessage(errors.back()); }
-};
+using pos::testing::RecordingHandler;
 
 // The usual fixture: a folder, an environment on a virtual clock, an
 // engine with a recording handler and a fixed date.
 class EngineFixture : public ::testing::Test {
  protected:
-  EngineFixture() : env(clock), engine(env, handler) {
-    engine.setToday([] { return dateFromYmd(2025, 3, 9); });
-  }
+  EngineFixture() : clock(WallTime{2025, 3, 9, 12, 0, 0}), env(clock), engine(env, handler) {}
   std::string p(const std::string& name) const { return dir / name; }
 
   TempDir dir;

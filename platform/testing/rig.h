@@ -3,9 +3,6 @@
 // with scripted keys.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,27 +11,9 @@
 #include "platform/console/headless_terminal.h"
 #include "platform/env/env.h"
 #include "platform/runtime/runtime.h"
+#include "platform/testing/temp_dir.h"
 
 namespace pos::testing {
-
-// A temporary folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pos-test-XXXXXX").string();
-    char* p = ::mkdtemp(tmpl.data());
-    path_ = p ? std::string(p) : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Runs in a temporary folder made current for the rig's lifetime (the
 // routines open tables by bare name, like the programs in a shop folder).

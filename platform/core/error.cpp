@@ -1,4 +1,4 @@
-#include "platform/runtime/error.h"
+#include "platform/core/error.h"
 
 namespace pos {
 

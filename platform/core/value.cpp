@@ -1,4 +1,4 @@
-#include "platform/runtime/value.h"
+#include "platform/core/value.h"
 
 #include <cctype>
 #include <cstdio>
