@@ -1,5 +1,7 @@
 #include "sarnid/name_job.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarnid/rules.h"
@@ -19,7 +21,8 @@ void groupNamePass(Runtime& rt) {
   while (!items.eof()) {
     rt.con.pollBreak();
     jobs::lockedWrite(rt, vend, kUnclassifiedCategory);
-    // The whole field text of the item's group code, read from area 1.
+    // The whole field text of the item's group code, read from area 1 after
+    // the lock, which read the record again.
     key = Value(items.raw(group));
     rt.db.select(3);
     if (groups.seek(key) && matchesGroupPrefix(groups.raw(name))) {
@@ -32,6 +35,25 @@ void groupNamePass(Runtime& rt) {
   }
 }
 
+namespace {
+
+// The item's name and barcode as the rules last read them.
+struct RuleFields {
+  std::string name, urt;
+
+  // Copies both fields from the item's record; true when either differs
+  // from the copy held before.
+  bool take(const table::WorkArea& items, int nameField, int urtField) {
+    const std::string_view n = items.raw(nameField), u = items.raw(urtField);
+    if (n == name && u == urt) return false;
+    name.assign(n);
+    urt.assign(u);
+    return true;
+  }
+};
+
+}  // namespace
+
 void rulePass(Runtime& rt) {
   auto& items = rt.db.areaAt(1);
   auto& categories = rt.db.areaAt(2);
@@ -41,7 +63,7 @@ void rulePass(Runtime& rt) {
   const int itemName = jobs::fieldOf(rt, "M_NAMA");
   const int kode = jobs::fieldOf(rt, 2, "KODE");
   std::vector<const Rule*> holding;
-  std::string name, urt;
+  RuleFields fields;
   while (!items.eof()) {
     rt.con.pollBreak();
     // BAR: the item's whole barcode text, trailing blanks included.
@@ -55,12 +77,23 @@ void rulePass(Runtime& rt) {
       items.unlock();
     }
     rt.db.select(1);
-    // The rules read the item's fields as they stand; a record lock re-reads
-    // the record, so the texts are copied first.
-    name.assign(items.raw(itemName));
-    urt.assign(items.raw(barcode));
-    matchingRules(name, urt, holding);
-    for (const Rule* rule : holding) jobs::lockedWrite(rt, vend, rule->code);
+    // The rules test the item's fields as they stand: those read when the
+    // job came to the item, or by the lock of the category-table step.
+    fields.take(items, itemName, barcode);
+    matchingRules(fields.name, fields.urt, holding);
+    std::size_t next = 0;
+    while (next < holding.size()) {
+      const Rule& applied = *holding[next++];
+      jobs::lockedWrite(rt, vend, applied.code);
+      // Locking reads the record again. When another station changed the
+      // name or the barcode meanwhile, the rules after this one are tested
+      // on the fields as they now stand.
+      if (fields.take(items, itemName, barcode)) {
+        matchingRules(fields.name, fields.urt, holding);
+        std::erase_if(holding, [&](const Rule* r) { return r->position <= applied.position; });
+        next = 0;
+      }
+    }
     items.unlock();
     items.skip(1);
   }

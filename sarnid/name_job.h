@@ -3,7 +3,9 @@
 // writes "9999" and, for items whose group name begins with a listed
 // prefix, "9006"; pass 2 copies the category table's code for an item whose
 // barcode it finds and then applies the 182 rules in order, every matching
-// rule writing its code.
+// rule writing its code. Each test reads the item's fields as they stand:
+// a record lock reads the record again, and a name or barcode that another
+// station changed meanwhile is what the later tests see.
 #pragma once
 
 #include <string_view>

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
 
+#include "platform/console/headless_terminal.h"
 #include "platform/ntx/ntx.h"
 #include "sarnid/rules.h"
 #include "sarnid2/job_test_util.h"
@@ -104,6 +108,94 @@ TEST(NameJob, BarcodeSeekForEveryRelationOfWidths) {
     s.categories(rows, c.barcode, 4);
     EXPECT_EQ(s.run(nameJob), 0) << s.errors;
     EXPECT_EQ(s.codes()[0], c.expected) << c.urt << "/" << c.barcode << " " << c.itemUrt;
+  }
+}
+
+// A headless terminal whose timed waits (the half-second waits of a record
+// lock) first run the next of a list of steps of another station.
+class StationTerminal : public HeadlessTerminal {
+ public:
+  using HeadlessTerminal::HeadlessTerminal;
+  std::vector<std::function<void()>> steps;  // run in this order
+  std::size_t stepsRun = 0;
+
+  std::optional<int> readKey(int64_t timeoutMs) override {
+    if (timeoutMs > 0 && stepsRun < steps.size()) steps[stepsRun++]();
+    return HeadlessTerminal::readKey(timeoutMs);
+  }
+};
+
+// Another station changes item A while the job waits for A's record lock;
+// the job's tests after that lock see the fields as the lock read them.
+// Index order: A, then B.
+TEST(NameJob, TestsAfterALockSeeTheRecordAsTheLockReadIt) {
+  using Change = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    const char* why;
+    Item a;
+    bool inPassTwo;  // else while pass 1 waits for A
+    Change change;
+    const char* expected;
+  } cases[] = {
+      {"renamed at the first rule's lock: the later rules on the new name",
+       {"A", "BONEKA LUCU", "G000", "JUNK", "1111111111111"}, true, {{"M_NAMA", "SGM 1 SOYA"}}, "9005"},
+      {"new barcode at the first rule's lock: the barcode rule holds on it",
+       {"A", "BONEKA LUCU", "G000", "JUNK", "1111111111111"}, true, {{"M_URT", "1234567800000"}}, "9006"},
+      {"the rule applied at the lock keeps its code when no later rule holds",
+       {"A", "BONEKA LUCU", "G000", "JUNK", "1111111111111"}, true, {{"M_NAMA", "KURSI"}}, "9007"},
+      {"only the rules after the one applied: an earlier one is not taken",
+       {"A", "MAMAMIA", "G000", "JUNK", "1111111111111"}, true, {{"M_NAMA", "BONEKA X"}}, "9002"},
+      {"renamed at the category table's lock: the rules on the new name",
+       {"A", "KURSI", "G000", "JUNK", "2222222222222"}, true, {{"M_NAMA", "SGM 1 SOYA"}}, "9005"},
+      {"new group at pass 1's lock: the group of the record as read",
+       {"A", "KURSI", "G000", "JUNK", "1111111111111"}, false, {{"M_GROUP", "G001"}}, "9006"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Shop s;
+    s.items({c.a, {"B", "KURSI", "G000", "JUNK", "1111111111111"}});
+    s.groups({{"G000", "MEJA"}, {"G001", "BAJU"}});
+    s.categories({{"2222222222222", "AB"}});
+    // Two stations: one for each of the two items' locks.
+    ThrowingErrorHandler h;
+    table::TableEngine onA(s.rig.env, h), onB(s.rig.env, h);
+    for (auto* station : {&onA, &onB}) {
+      station->setExclusiveDefault(false);
+      ASSERT_TRUE(station->use("MASTPOS"));
+    }
+    auto lock = [](table::TableEngine& station, uint32_t recno) {
+      station.area().goTo(recno);
+      ASSERT_TRUE(station.area().rlock());
+    };
+    auto changeAndRelease = [&] {
+      for (const auto& [field, value] : c.change)
+        onA.area().putRaw(onA.area().fieldIndex(field), value);
+      onA.area().unlock();
+    };
+    StationTerminal term(s.rig.clock);
+    Console con(term, s.rig.clock);
+    if (c.inPassTwo) {
+      // Pass 1 waits at B: A is locked then and B released, so that pass 2
+      // comes to A and waits for it.
+      lock(onB, 2);
+      term.steps = {[&] {
+                      lock(onA, 1);
+                      onB.area().unlock();
+                    },
+                    changeAndRelease};
+    } else {
+      lock(onA, 1);
+      term.steps = {changeAndRelease};
+    }
+    // The last key comes long after the lock waits, which would take it.
+    term.pushKey('x');
+    term.pushKeyAt(60000, 13);
+    s.rig.rt.reset();
+    EXPECT_EQ(runMain(s.rig.env, con, jobs::registerLibrary, nameJob, &s.errors), 0) << s.errors;
+    EXPECT_EQ(term.stepsRun, term.steps.size());
+    onA.closeAll();
+    onB.closeAll();
+    EXPECT_EQ(s.codes(), (std::vector<std::string>{c.expected, "9999"}));
   }
 }
 

@@ -12,11 +12,17 @@
 //       opens TABLE shared, goes to the record whose key in INDEX begins
 //       with KEY (or to record N), locks it and prints "ready N". Then reads
 //       lines: "release" releases the lock ("released"), "lock" takes it
-//       again ("locked"), "quit" or the end of input ends the station.
+//       again ("locked"), "set FIELD VALUE" writes VALUE (the rest of the
+//       line) into FIELD of the record while it is locked ("set"; the change
+//       reaches the file at the release), "quit" or the end of input ends
+//       the station.
 //   station relock-when-code TABLE RECNO FIELD VALUE...
 //       opens TABLE shared, waits until FIELD of record RECNO begins with
 //       one of the VALUEs, locks the record, checks the field again under
 //       the lock and prints "ready RECNO"; then the same lines as above.
+//   station put TABLE RECNO FIELD VALUE [FIELD VALUE]...
+//       opens TABLE shared, locks record RECNO, writes the VALUEs into the
+//       FIELDs and releases the lock.
 //   station dump TABLE FIELD...
 //       prints the FIELDs of every record in record order, separated by
 //       "|", with "*" in front of a deleted record.
@@ -83,7 +89,7 @@ void lockCurrent(pos::Clock& clock, WorkArea& a) {
   retry(clock, "lock of record " + std::to_string(a.recno()), [&] { return a.rlock(); });
 }
 
-// The lines after "ready": release, lock, quit (or the end of input).
+// The lines after "ready": release, lock, set, quit (or the end of input).
 void serveLock(pos::Clock& clock, WorkArea& a) {
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -94,6 +100,12 @@ void serveLock(pos::Clock& clock, WorkArea& a) {
     } else if (line == "lock") {
       lockCurrent(clock, a);
       say("locked");
+    } else if (line.rfind("set ", 0) == 0) {
+      const std::size_t space = line.find(' ', 4);
+      if (space == std::string::npos) throw StationError{2, "usage: set FIELD VALUE"};
+      if (a.lockedRecord() != a.recno()) throw StationError{2, "set: the record is not locked"};
+      a.putRaw(fieldOf(a, line.substr(4, space - 4)), line.substr(space + 1));
+      say("set");
     }
   }
   a.unlock();
@@ -152,6 +164,16 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
     serveLock(env.clock(), a);
     return 0;
   }
+  if (cmd == "put" && args.size() >= 5 && args.size() % 2 == 1) {
+    openTable(db, args[1], false);
+    WorkArea& a = db.area();
+    a.goTo(static_cast<uint32_t>(std::stoul(args[2])));
+    if (a.eof()) throw StationError{2, "no record " + args[2]};
+    lockCurrent(env.clock(), a);
+    for (size_t i = 3; i + 1 < args.size(); i += 2) a.putRaw(fieldOf(a, args[i]), args[i + 1]);
+    a.unlock();
+    return 0;
+  }
   if (cmd == "dump" && args.size() >= 3) {
     openTable(db, args[1], false, true);
     WorkArea& a = db.area();
@@ -180,6 +202,7 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
                      "usage: station hold-exclusive TABLE\n"
                      "       station lock-record TABLE (INDEX KEY | --recno N)\n"
                      "       station relock-when-code TABLE RECNO FIELD VALUE...\n"
+                     "       station put TABLE RECNO FIELD VALUE [FIELD VALUE]...\n"
                      "       station dump TABLE FIELD...\n"
                      "       station fill TABLE FIELD VALUE"};
 }

@@ -5,8 +5,8 @@
 # ends classified.
 #
 #   lock_wait.sh NAME=PATH... -- PROGRAM
-# shellcheck source=../terminal/lib.sh
-source "$(dirname "$0")/../terminal/lib.sh"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 prog=${E2E_ARGS[0]}
 case $prog in
@@ -15,32 +15,23 @@ case $prog in
   sarnid2) reached=sarnid2 final="Ganti ketegori dengan milk shop atau baby shop selesai..!, enter" ;;
   *) fail "unknown program $prog" ;;
 esac
-e2e_shop --items 400 --seed 21
-# A code no rule writes, so that every item the job has not reached shows.
-"${E2E_PROG[station]}" fill "$SHOP/MASTPOS" M_VEND "----" || fail "station fill"
-picked=$(checker pick "$SHOP") || fail "checker pick"
-read -r key _ <<<"$picked"
+stations_shop 21
 
-e2e_station item lock-record MASTPOS MASTPOS1 "$key"
+e2e_station item lock-record MASTPOS MASTPOS1 "$KEY"
 e2e_start "$prog"
 e2e_wait 20 "the prompt" at 1 0 "Press any key to continue..."
 e2e_keys x
-E2E_DIAG="checker split $(printf %q "$SHOP") $reached =---- $key"
-e2e_wait 30 "the job to reach item $key" checker_quiet split "$SHOP" "$reached" "=----" "$key"
+E2E_DIAG="checker split $(printf %q "$SHOP") $reached =---- $KEY"
+e2e_wait 30 "the job to reach item $KEY" checker_quiet split "$SHOP" "$reached" "=----" "$KEY"
 # The job keeps waiting there (its lock is retried every half second).
 sleep 1.2
-checker split "$SHOP" "$reached" "=----" "$key" || fail "the job went past the locked item"
+checker split "$SHOP" "$reached" "=----" "$KEY" || fail "the job went past the locked item"
 ! at 10 10 "$final" || fail "the job ended while an item was locked"
 exited && fail "the program ended while an item was locked"
 
 e2e_station_say item release
 e2e_station_wait item '^released' 10
-e2e_wait 30 "the final text" at 10 10 "$final"
-e2e_keys Space
-e2e_wait_exit 10
-e2e_expect_rc 0
-[[ ! -s $E2E_T/stderr ]] || fail "error output: $(e2e_stderr)"
-e2e_expect_restored
+stations_end_normally "$final"
 checker "verify-$prog" "$SHOP" || fail "items not classified as the reference says"
 e2e_station_end item || fail "the station failed"
-echo "ok: $prog waited at item $key"
+echo "ok: $prog waited at item $KEY"
