@@ -7,8 +7,8 @@
 //    number pictures and STR() without a width rely on it.
 //  - Text is a byte string in the console's code page (CP437); no encoding
 //    is ever applied.
-//  - A date is a day number (days since 4713 BC, the astronomers' Julian Day
-//    Number); 0 is the empty date.
+//  - A date is a day number (platform/core/date.h, which also holds the
+//    calendar); 0 is the empty date.
 //  - Arrays are shared by reference, like the language the suite was written
 //    in: copying a Value that holds an array copies the reference.
 #pragma once
@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/date.h"
+
 namespace pos {
 
 class Value;
@@ -32,12 +34,6 @@ struct Number {
   double value = 0;
   int decimals = 0;
   friend bool operator==(const Number&, const Number&) = default;
-};
-
-struct Date {
-  int32_t jdn = 0;  // 0: the empty date
-  bool empty() const { return jdn == 0; }
-  friend bool operator==(const Date&, const Date&) = default;
 };
 
 enum class Type { Nil, Logical, Number, Text, Date, Array, Block };
@@ -95,12 +91,6 @@ class Value {
                std::shared_ptr<Items>, std::shared_ptr<Callable>>
       v_;
 };
-
-// Calendar helpers for Date.
-Date dateFromYmd(int y, int m, int d);  // empty date when invalid
-void ymdFromDate(Date d, int& y, int& m, int& dd);
-std::string dtos(Date d);               // "YYYYMMDD", 8 blanks when empty
-Date stod(std::string_view yyyymmdd);   // empty date when not a valid date
 
 // Case-insensitive name comparison and upper-casing for routine, variable,
 // field and alias names (ASCII letters only).

@@ -4,45 +4,18 @@
 // failing operation yields nil (0 for a division by zero) and evaluation
 // goes on with that value.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "platform/expr/builtins.h"
 #include "platform/expr/expr.h"
 #include "platform/expr/node.h"
 
 namespace pos::expr {
 
 namespace {
-
-constexpr int kMaxDecimals = 30;
-// Day numbers of 1 January 1 and 31 December 9999.
-constexpr long long kMinJdn = 1721426;
-constexpr long long kMaxJdn = 5373484;
-
-// A number as a whole count, cut toward zero and held to a sane range, so
-// that no conversion can overflow.
-long long whole(double d) {
-  if (std::isnan(d)) return 0;
-  if (d > 1e15) return 1000000000000000LL;
-  if (d < -1e15) return -1000000000000000LL;
-  return static_cast<long long>(d);
-}
-
-int clampDecimals(long long d) {
-  return d < 0 ? 0 : d > kMaxDecimals ? kMaxDecimals : static_cast<int>(d);
-}
-
-Date dateFromDay(long long jdn) {
-  if (jdn < kMinJdn || jdn > kMaxJdn) return Date{};
-  return Date{static_cast<int32_t>(jdn)};
-}
-
-bool isBlankText(const std::string& s) {
-  for (const char c : s)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  return true;
-}
 
 // Operator names and codes for argument errors.
 struct OpInfo {
@@ -73,67 +46,6 @@ OpInfo opInfo(Op op) {
     case Op::Contains: return {"$", 1109};
     default: return {"?", 1000};
   }
-}
-
-struct FnInfo {
-  const char* name;
-  int code;
-  int minArgs;
-  int maxArgs;
-};
-
-FnInfo fnInfo(Fn fn) {
-  switch (fn) {
-    case Fn::Substr: return {"SUBSTR", 1110, 2, 3};
-    case Fn::Left: return {"LEFT", 1124, 2, 2};
-    case Fn::Right: return {"RIGHT", 1125, 2, 2};
-    case Fn::Upper: return {"UPPER", 1102, 1, 1};
-    case Fn::Lower: return {"LOWER", 1103, 1, 1};
-    case Fn::Trim: return {"TRIM", 1100, 1, 1};
-    case Fn::Ltrim: return {"LTRIM", 1101, 1, 1};
-    case Fn::Alltrim: return {"ALLTRIM", 1126, 1, 1};
-    case Fn::Str: return {"STR", 1099, 1, 3};
-    case Fn::Val: return {"VAL", 1098, 1, 1};
-    case Fn::Dtos: return {"DTOS", 1120, 1, 1};
-    case Fn::Dtoc: return {"DTOC", 1118, 1, 1};
-    case Fn::Ctod: return {"CTOD", 1119, 1, 1};
-    case Fn::Len: return {"LEN", 1111, 1, 1};
-    case Fn::Iif: return {"IIF", 1066, 3, 3};
-    case Fn::Space: return {"SPACE", 1105, 1, 1};
-    case Fn::Replicate: return {"REPLICATE", 1106, 2, 2};
-    case Fn::Padr: return {"PADR", 1127, 2, 3};
-    case Fn::Padl: return {"PADL", 1128, 2, 3};
-    case Fn::Padc: return {"PADC", 1129, 2, 3};
-    case Fn::Abs: return {"ABS", 1089, 1, 1};
-    case Fn::Int: return {"INT", 1090, 1, 1};
-    case Fn::Round: return {"ROUND", 1094, 2, 2};
-    case Fn::Max: return {"MAX", 1093, 2, 2};
-    case Fn::Min: return {"MIN", 1092, 2, 2};
-    case Fn::Empty: return {"EMPTY", 1130, 1, 1};
-    case Fn::At: return {"AT", 1108, 2, 2};
-    case Fn::Rat: return {"RAT", 1131, 2, 2};
-    case Fn::Chr: return {"CHR", 1104, 1, 1};
-    case Fn::Asc: return {"ASC", 1107, 1, 1};
-    case Fn::Transform: return {"TRANSFORM", 1122, 2, 2};
-    case Fn::Strzero: return {"STRZERO", 1123, 1, 3};
-    case Fn::Day: return {"DAY", 1114, 1, 1};
-    case Fn::Month: return {"MONTH", 1115, 1, 1};
-    case Fn::Year: return {"YEAR", 1112, 1, 1};
-  }
-  return {"?", 1000, 0, 0};
-}
-
-constexpr int kMaxBuiltinArgs = 3;
-
-std::string ltrim(std::string s) {
-  const size_t lead = s.find_first_not_of(' ');
-  s.erase(0, lead == std::string::npos ? s.size() : lead);
-  return s;
-}
-
-void rtrimInPlace(std::string& s) {
-  const size_t last = s.find_last_not_of(' ');
-  s.resize(last == std::string::npos ? 0 : last + 1);
 }
 
 class Evaluator {
@@ -214,25 +126,11 @@ class Evaluator {
 
   ErrorChoice raise(int genCode, int subCode, const char* description, std::string operation,
                     bool canRetry) {
-    Error e;
-    e.subsystem = "BASE";
-    e.genCode = genCode;
-    e.subCode = subCode;
-    e.description = description;
-    e.operation = std::move(operation);
-    e.canRetry = canRetry;
-    e.canDefault = true;
-    return ctx_.errors().raise(e);
+    return raiseError(ctx_, genCode, subCode, description, std::move(operation), canRetry);
   }
 
   Value opError(Op op) {
     const OpInfo info = opInfo(op);
-    raise(EG_ARG, info.code, "Argument error", info.name, false);
-    return Value();
-  }
-
-  Value fnError(Fn fn) {
-    const FnInfo info = fnInfo(fn);
     raise(EG_ARG, info.code, "Argument error", info.name, false);
     return Value();
   }
@@ -304,8 +202,8 @@ class Evaluator {
         l.text() += r.text();
         return l;
       }
-      if (l.isDate() && r.isNumber()) return Value(dateFromDay(l.date().jdn + whole(r.n())));
-      if (l.isNumber() && r.isDate()) return Value(dateFromDay(r.date().jdn + whole(l.n())));
+      if (l.isDate() && r.isNumber()) return Value(addDays(l.date(), whole(r.n())));
+      if (l.isNumber() && r.isDate()) return Value(addDays(r.date(), whole(l.n())));
     } else if (op == Op::Sub) {
       if (l.isText() && r.isText()) {
         if (l.text().size() + r.text().size() > kMaxText) return overflow("-");
@@ -318,7 +216,7 @@ class Evaluator {
         s.append(blanks, ' ');
         return l;
       }
-      if (l.isDate() && r.isNumber()) return Value(dateFromDay(l.date().jdn - whole(r.n())));
+      if (l.isDate() && r.isNumber()) return Value(addDays(l.date(), -whole(r.n())));
       if (l.isDate() && r.isDate()) return Value(static_cast<double>(l.date().jdn - r.date().jdn), 0);
     }
     return opError(op);
@@ -379,206 +277,59 @@ class Evaluator {
     return Value();
   }
 
+  // The arguments of a built-in: all evaluated before the call, or, for a
+  // lazy one, when it asks.
+  class NodeCall final : public Call {
+   public:
+    NodeCall(Evaluator& ev, const Node& n, std::span<Value> args)
+        : Call(*n.builtin, ev.ctx_, args), ev_(ev), n_(n) {}
+    Value evaluate(size_t i) override { return (*this)[i] = ev_.run(*n_.kids[i]); }
+
+   private:
+    Evaluator& ev_;
+    const Node& n_;
+  };
+
   Value builtin(const Node& n) {
-    const FnInfo info = fnInfo(n.fn);
+    const Builtin& fn = *n.builtin;
     const int count = static_cast<int>(n.kids.size());
-    if (count < info.minArgs || count > info.maxArgs) return fnError(n.fn);
-    if (n.fn == Fn::Iif) {
-      // Only the branch taken is evaluated.
-      Value c = run(*n.kids[0]);
-      if (!c.isLogical()) return fnError(n.fn);
-      return run(*n.kids[c.logical() ? 1 : 2]);
+    std::optional<Value> result;
+    if (count >= fn.minArgs && count <= fn.maxArgs) {
+      std::array<Value, kMaxBuiltinArgs> args;
+      if (!fn.lazy)
+        for (size_t i = 0; i < n.kids.size(); ++i) args[i] = run(*n.kids[i]);
+      NodeCall call(*this, n, std::span<Value>(args.data(), n.kids.size()));
+      result = fn.fn(call);
     }
-    Value a[kMaxBuiltinArgs];
-    for (int i = 0; i < count; ++i) a[i] = run(*n.kids[static_cast<size_t>(i)]);
-    return call(n.fn, a, count);
-  }
-
-  // Pads `s` to `width` with `fill` (PADR, PADL, PADC); a longer text is cut.
-  static std::string pad(Fn fn, std::string s, size_t width, char fill) {
-    if (s.size() >= width) {
-      s.resize(width);
-      return s;
-    }
-    const size_t extra = width - s.size();
-    const size_t left = fn == Fn::Padr ? 0 : fn == Fn::Padl ? extra : extra / 2;
-    return std::string(left, fill) + s + std::string(extra - left, fill);
-  }
-
-  Value call(Fn fn, Value* a, int count) {
-    auto text = [&](int i) { return i < count && a[i].isText(); };
-    auto num = [&](int i) { return i < count && a[i].isNumber(); };
-    auto date = [&](int i) { return i < count && a[i].isDate(); };
-    auto absent = [&](int i) { return i >= count || a[i].isNil(); };
-    switch (fn) {
-      case Fn::Substr: {
-        if (!text(0) || !num(1) || !(absent(2) || num(2))) break;
-        std::string& s = a[0].text();
-        const long long len = static_cast<long long>(s.size());
-        long long start = whole(a[1].n());
-        if (start > 0) start -= 1;
-        else if (start < 0) start = std::max(0LL, len + start);
-        if (start >= len) return Value("");
-        long long n = len - start;
-        if (!absent(2)) n = std::min(n, std::max(0LL, whole(a[2].n())));
-        return Value(s.substr(static_cast<size_t>(start), static_cast<size_t>(n)));
-      }
-      case Fn::Left:
-      case Fn::Right: {
-        if (!text(0) || !num(1)) break;
-        std::string& s = a[0].text();
-        const size_t n = static_cast<size_t>(std::clamp(whole(a[1].n()), 0LL, static_cast<long long>(s.size())));
-        if (fn == Fn::Left) s.resize(n);
-        else s.erase(0, s.size() - n);
-        return std::move(a[0]);
-      }
-      case Fn::Upper:
-      case Fn::Lower: {
-        if (!text(0)) break;
-        for (auto& c : a[0].text()) {
-          if (fn == Fn::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-          if (fn == Fn::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return std::move(a[0]);
-      }
-      case Fn::Trim:
-        if (!text(0)) break;
-        rtrimInPlace(a[0].text());
-        return std::move(a[0]);
-      case Fn::Ltrim:
-        if (!text(0)) break;
-        return Value(ltrim(std::move(a[0].text())));
-      case Fn::Alltrim:
-        if (!text(0)) break;
-        rtrimInPlace(a[0].text());
-        return Value(ltrim(std::move(a[0].text())));
-      case Fn::Str:
-      case Fn::Strzero: {
-        if (!num(0) || !(absent(1) || num(1)) || !(absent(2) || num(2))) break;
-        long long width = absent(1) ? -1 : whole(a[1].n());
-        if (width > static_cast<long long>(kMaxText)) return overflow(fn == Fn::Str ? "STR" : "STRZERO");
-        if (width == 0) width = -1;
-        const int decimals = absent(2) ? -1 : clampDecimals(whole(a[2].n()));
-        std::string s = formatNumber(a[0].num(), static_cast<int>(width), decimals);
-        if (fn == Fn::Strzero && s.find('*') == std::string::npos) {
-          const bool negative = s.find('-') != std::string::npos;
-          for (auto& c : s)
-            if (c == ' ' || c == '-') c = '0';
-          if (negative) s[0] = '-';
-        }
-        return Value(std::move(s));
-      }
-      case Fn::Val:
-        if (!text(0)) break;
-        return Value(val(a[0].text()));
-      case Fn::Dtos:
-        if (!date(0)) break;
-        return Value(dtos(a[0].date()));
-      case Fn::Dtoc:
-        if (!date(0)) break;
-        return Value(dtoc(a[0].date(), ctx_.dateFormat()));
-      case Fn::Ctod:
-        if (!text(0)) break;
-        return Value(ctod(a[0].text(), ctx_.dateFormat()));
-      case Fn::Len:
-        if (text(0)) return Value(static_cast<double>(a[0].text().size()), 0);
-        if (a[0].isArray()) return Value(static_cast<double>(a[0].arr()->size()), 0);
-        break;
-      case Fn::Space:
-      case Fn::Replicate: {
-        const int ni = fn == Fn::Space ? 0 : 1;
-        if (!num(ni) || (fn == Fn::Replicate && !text(0))) break;
-        const long long times = std::max(0LL, whole(a[ni].n()));
-        const size_t unit = fn == Fn::Space ? 1 : a[0].text().size();
-        if (unit != 0 && static_cast<unsigned long long>(times) > kMaxText / unit)
-          return overflow(fn == Fn::Space ? "SPACE" : "REPLICATE");
-        if (fn == Fn::Space) return Value(std::string(static_cast<size_t>(times), ' '));
-        std::string out;
-        out.reserve(unit * static_cast<size_t>(times));
-        for (long long i = 0; i < times; ++i) out += a[0].text();
-        return Value(std::move(out));
-      }
-      case Fn::Padr:
-      case Fn::Padl:
-      case Fn::Padc: {
-        if (!num(1) || !(absent(2) || text(2))) break;
-        std::string s;
-        if (text(0)) s = std::move(a[0].text());
-        else if (num(0)) s = ltrim(formatNumber(a[0].num(), -1, -1));
-        else if (date(0)) s = dtoc(a[0].date(), ctx_.dateFormat());
-        else break;
-        const long long width = std::max(0LL, whole(a[1].n()));
-        if (width > static_cast<long long>(kMaxText)) return overflow(fnInfo(fn).name);
-        const char fill = !absent(2) && !a[2].text().empty() ? a[2].text()[0] : ' ';
-        return Value(pad(fn, std::move(s), static_cast<size_t>(width), fill));
-      }
-      case Fn::Abs:
-        if (!num(0)) break;
-        return Value(std::fabs(a[0].n()), a[0].num().decimals);
-      case Fn::Int:
-        if (!num(0)) break;
-        return Value(std::trunc(a[0].n()) == 0 ? 0.0 : std::trunc(a[0].n()), 0);
-      case Fn::Round: {
-        if (!num(0) || !num(1)) break;
-        const long long d = std::clamp(whole(a[1].n()), -30LL, 30LL);
-        return Value(roundHalfAway(a[0].n(), static_cast<int>(d)), clampDecimals(d));
-      }
-      case Fn::Max:
-      case Fn::Min: {
-        const bool bigger = fn == Fn::Max;
-        if (num(0) && num(1)) return (a[0].n() >= a[1].n()) == bigger ? a[0] : a[1];
-        if (date(0) && date(1)) return (a[0].date().jdn >= a[1].date().jdn) == bigger ? a[0] : a[1];
-        break;
-      }
-      case Fn::Empty:
-        switch (a[0].type()) {
-          case Type::Nil: return Value(true);
-          case Type::Logical: return Value(!a[0].logical());
-          case Type::Number: return Value(a[0].n() == 0);
-          case Type::Text: return Value(isBlankText(a[0].text()));
-          case Type::Date: return Value(a[0].date().empty());
-          case Type::Array: return Value(a[0].arr()->empty());
-          case Type::Block: return Value(false);
-        }
-        break;
-      case Fn::At:
-      case Fn::Rat: {
-        if (!text(0) || !text(1)) break;
-        const std::string& needle = a[0].text();
-        const std::string& hay = a[1].text();
-        if (needle.empty()) return Value(0);
-        const size_t at = fn == Fn::At ? hay.find(needle) : hay.rfind(needle);
-        return Value(at == std::string::npos ? 0.0 : static_cast<double>(at + 1), 0);
-      }
-      case Fn::Chr: {
-        if (!num(0)) break;
-        const long long code = ((whole(a[0].n()) % 256) + 256) % 256;
-        return Value(std::string(1, static_cast<char>(static_cast<unsigned char>(code))));
-      }
-      case Fn::Asc:
-        if (!text(0)) break;
-        return Value(a[0].text().empty() ? 0 : static_cast<int>(static_cast<unsigned char>(a[0].text()[0])));
-      case Fn::Transform:
-        if (!(absent(1) || text(1))) break;
-        return Value(transform(a[0], absent(1) ? std::string_view() : std::string_view(a[1].text()),
-                               ctx_.dateFormat()));
-      case Fn::Day:
-      case Fn::Month:
-      case Fn::Year: {
-        if (!date(0)) break;
-        int y, m, d;
-        ymdFromDate(a[0].date(), y, m, d);
-        return Value(fn == Fn::Day ? d : fn == Fn::Month ? m : y);
-      }
-      case Fn::Iif: break;  // handled by builtin()
-    }
-    return fnError(fn);
+    if (result) return std::move(*result);
+    raise(EG_ARG, fn.code, "Argument error", fn.name, false);
+    return Value();
   }
 
   Context& ctx_;
 };
 
 }  // namespace
+
+long long whole(double d) {
+  if (std::isnan(d)) return 0;
+  if (d > 1e15) return 1000000000000000LL;
+  if (d < -1e15) return -1000000000000000LL;
+  return static_cast<long long>(d);
+}
+
+ErrorChoice raiseError(Context& ctx, int genCode, int subCode, const char* description,
+                       std::string operation, bool canRetry) {
+  Error e;
+  e.subsystem = "BASE";
+  e.genCode = genCode;
+  e.subCode = subCode;
+  e.description = description;
+  e.operation = std::move(operation);
+  e.canRetry = canRetry;
+  e.canDefault = true;
+  return ctx.errors().raise(e);
+}
 
 Value Expression::eval(Context& ctx) const {
   Evaluator ev(ctx);

@@ -44,7 +44,10 @@ class Context {
   virtual bool readField(std::string_view name, Value& out) { return readName(name, out); }
   // The date format in force for DTOC() and CTOD(), e.g. "mm/dd/yy" or
   // "dd/mm/yyyy".
-  virtual std::string_view dateFormat() const { return "mm/dd/yy"; }
+  virtual std::string_view dateFormat() const { return kDefaultDateFormat; }
+  // The year a two-digit year counts from when CTOD() reads one: the year
+  // becomes the first from this one on that ends in those two digits.
+  virtual int dateEpoch() const { return kDefaultEpoch; }
 };
 
 class Node;
@@ -90,7 +93,7 @@ class Expression {
   std::unique_ptr<Node> root_;
 };
 
-// Text of a value as STR()/TRANSFORM without picture would give it; used by
+// Text of a value as STR()/TRANSFORM() without picture would give it; used by
 // the console's line output too. Numbers: without a width, 10 places for the
 // integer part (more when the number needs them) plus the point and the
 // number's own decimals; with a width and no decimals, 0 decimals; rounded
@@ -100,31 +103,11 @@ std::string str(const Value& v, int width = -1, int decimals = -1);
 // The same with dates written in `dateFormat`.
 std::string str(const Value& v, std::string_view dateFormat, int width = -1, int decimals = -1);
 
-// A date as text in a date format: runs of d, m and y (either case) take the
-// day, month and year (a run of four or more y's the whole year, shorter
-// runs its last digits); every other character is copied. The empty date
-// gives the format's layout with blanks in place of the digits.
-std::string dtoc(Date d, std::string_view format = "mm/dd/yy");
-// Text to date in a date format: the numbers in the text, in the order in
-// which the format names day, month and year; a year below 100 is taken in
-// the 1900s. The empty date when the text holds no valid date.
-Date ctod(std::string_view text, std::string_view format = "mm/dd/yy");
-
-// TRANSFORM(): a value through a picture. Functions after "@" up to a
-// blank: "!" capitals, "E" exchanges "," and "." in a number (and writes a
-// date day first), "Z" blanks a zero, "B" left-aligns a number, "R" inserts
-// a text template's other characters. Number templates: every "9" or "#"
-// is a digit position, "." the decimal point, "," shows when a digit stands
-// before it and otherwise repeats the character before it, other
-// characters are copied; a number too wide fills the digit positions with
-// "*". Text templates: "!" an upper-cased character, A N X 9 # L Y a
-// character as it is, other characters take a character's place (inserted
-// with "@R"); the result is as long as the template.
-std::string transform(const Value& v, std::string_view picture,
-                      std::string_view dateFormat = "mm/dd/yy");
-
-// VAL(): the number at the start of a text (leading blanks skipped), with as
-// many decimals as the text writes after its point; 0 when there is none.
+// VAL(), the value of a text: blanks, tabs, carriage returns and line feeds
+// at the start are skipped; one "+" or "-" may follow; then digits with at
+// most one "." among them; the first other character ends the number. It
+// carries as many decimals as the text writes after its point. A text with
+// no digits there gives 0 (so does one that starts with two signs).
 Number val(std::string_view text);
 
 }  // namespace pos::expr

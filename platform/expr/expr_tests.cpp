@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/expr/expr.h"
+#include "platform/expr/picture.h"
 #include "platform/testing/recording_handler.h"
 
 namespace pos::expr {
@@ -60,6 +61,7 @@ class FakeContext : public Context {
   }
   ErrorHandler& errors() override { return handler; }
   std::string_view dateFormat() const override { return format; }
+  int dateEpoch() const override { return epoch; }
 
   static bool find(const std::map<std::string, Value>& m, std::string_view name, Value& out) {
     auto it = m.find(upper(name));
@@ -72,6 +74,7 @@ class FakeContext : public Context {
   std::map<std::string, std::map<std::string, Value>> aliases;
   RecordingHandler handler{ErrorChoice::Default};
   std::string format = "mm/dd/yy";
+  int epoch = 1900;
   int routineCalls = 0;
 };
 
@@ -253,11 +256,17 @@ TEST(ExprEval, StringFunctionsAndAbbreviations) {
       {"ROUND(2.675, 2)", N(2.68, 2)},
       {"ROUND(-1.5, 0)", N(-2)},
       {"ROUND(1250, -2)", N(1300)},
+      {"ROUND(1.15 * 3, 1)", N(3.5, 1)},
+      {"ROUND(0.005, 2)", N(0.01, 2)},
+      {"ROUND(-0.004, 2)", N(0, 2)},
+      {"ROUND(1.4999999, 0)", N(1)},
+      {"ROUND(12345678901234.5, 0)", N(12345678901235)},
+      {"STR(12345678901234, 17, 2)", Value("12345678901234.00")},
       {"TRANSFORM('abc', '@!')", Value("ABC")},
       {"TRANSFORM(m_sku, '@!')", Value("A001      ")},
       {"TRANSFORM(1234567, '9,999,999')", Value("1,234,567")},
       {"TRANSFORM(5, '9,999')", Value("    5")},
-      {"TRANS(12345, '9,999')", Value("*,***")},
+      {"TRANS(12345, '9,999')", Value("*****")},
       {"TRANSFORM(-12, '9,999')", Value("  -12")},
       {"TRANSFORM(-123, '9,999')", Value(" -123")},
       {"TRANSFORM(1234.5, '@E 9,999.99')", Value("1.234,50")},
@@ -317,6 +326,10 @@ TEST(ExprEval, DateFormatOfTheContext) {
   ctx.format = "dd/mm/yyyy";
   EXPECT_TRUE(evalText(ctx, "DTOC(m_date)") == Value("28/02/2024"));
   EXPECT_TRUE(evalText(ctx, "CTOD('01/03/2024') - m_date") == Value(2));
+  EXPECT_TRUE(evalText(ctx, "CTOD('28/02/24')") == Value(dateFromYmd(1924, 2, 28)));
+  ctx.epoch = 1950;
+  EXPECT_TRUE(evalText(ctx, "CTOD('28/02/24') = m_date") == Value(true));
+  EXPECT_TRUE(evalText(ctx, "YEAR(CTOD('1/1/50'))") == Value(1950));
   EXPECT_EQ(dtoc(Date{}, "dd/mm/yyyy"), "  /  /    ");
   EXPECT_EQ(ctod("31.12.1999", "dd.mm.yyyy"), dateFromYmd(1999, 12, 31));
 }
@@ -438,6 +451,8 @@ TEST(ExprErrors, ArgumentErrorsNameTheOperation) {
       {"SUBS('a', 'b')", "SUBSTR", 1110},   {"LEN(5)", "LEN", 1111},
       {"UPPER()", "UPPER", 1102},           {"STR('x')", "STR", 1099},
       {"VAL(1, 2)", "VAL", 1098},           {"IIF(1, 2, 3)", "IIF", 1066},
+      {"IF(1, 2, 3)", "IIF", 1066},         {"RTRI(1)", "TRIM", 1100},
+      {"REPLI('a', 'b')", "REPLICATE", 1106}, {"CTOD(m_date)", "CTOD", 1119},
       {"'a' + 1", "+", 1081},               {"1 - 'a'", "-", 1082},
       {"'a' * 2", "*", 1083},               {"1 < 'a'", "<", 1073},
       {"'a' = 1", "=", 1071},               {"-'a'", "-", 1080},
@@ -472,6 +487,8 @@ TEST(ExprErrors, UnknownRoutineAndTextLimit) {
   EXPECT_TRUE(evalText(ctx, "SPACE(1000000000)").isNil());
   EXPECT_TRUE(evalText(ctx, "LEN(SPACE(60000) + SPACE(60000))").isNil());
   EXPECT_EQ(ctx.handler.errors.back().description, "Argument error");
+  EXPECT_TRUE(evalText(ctx, "PADL('a', 70000)").isNil());
+  EXPECT_EQ(errorMessage(ctx.handler.errors.back()), "Error BASE/1209  String overflow: PADL");
 }
 
 TEST(ExprEval, RoutineGetsItsArgumentsAndThrowingHandlerPropagates) {

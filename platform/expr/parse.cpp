@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/expr/builtins.h"
 #include "platform/expr/expr.h"
 #include "platform/expr/node.h"
 
@@ -164,46 +165,6 @@ class Lexer {
   std::string_view s_;
   size_t pos_ = 0;
 };
-
-struct BuiltinInfo {
-  const char* name;
-  Fn fn;
-};
-
-constexpr std::array<BuiltinInfo, 37> kBuiltins{{
-    {"SUBSTR", Fn::Substr},   {"LEFT", Fn::Left},       {"RIGHT", Fn::Right},
-    {"UPPER", Fn::Upper},     {"LOWER", Fn::Lower},     {"TRIM", Fn::Trim},
-    {"RTRIM", Fn::Trim},      {"LTRIM", Fn::Ltrim},     {"ALLTRIM", Fn::Alltrim},
-    {"STR", Fn::Str},         {"VAL", Fn::Val},         {"DTOS", Fn::Dtos},
-    {"DTOC", Fn::Dtoc},       {"CTOD", Fn::Ctod},       {"LEN", Fn::Len},
-    {"IIF", Fn::Iif},         {"IF", Fn::Iif},          {"SPACE", Fn::Space},
-    {"REPLICATE", Fn::Replicate}, {"PADR", Fn::Padr},   {"PADL", Fn::Padl},
-    {"PADC", Fn::Padc},       {"ABS", Fn::Abs},         {"INT", Fn::Int},
-    {"ROUND", Fn::Round},     {"MAX", Fn::Max},         {"MIN", Fn::Min},
-    {"EMPTY", Fn::Empty},     {"AT", Fn::At},           {"RAT", Fn::Rat},
-    {"CHR", Fn::Chr},         {"ASC", Fn::Asc},         {"TRANSFORM", Fn::Transform},
-    {"STRZERO", Fn::Strzero}, {"DAY", Fn::Day},         {"MONTH", Fn::Month},
-    {"YEAR", Fn::Year},
-}};
-
-// A built-in by its full name or by an abbreviation of four letters or more.
-bool findBuiltin(const std::string& upperName, Fn& out) {
-  for (const auto& b : kBuiltins) {
-    if (upperName == b.name) {
-      out = b.fn;
-      return true;
-    }
-  }
-  if (upperName.size() < 4) return false;
-  for (const auto& b : kBuiltins) {
-    const std::string_view full(b.name);
-    if (upperName.size() < full.size() && full.compare(0, upperName.size(), upperName) == 0) {
-      out = b.fn;
-      return true;
-    }
-  }
-  return false;
-}
 
 using NodePtr = std::unique_ptr<Node>;
 
@@ -412,10 +373,9 @@ class Parser {
     if (!enter()) return nullptr;
     lex_.next();  // (
     auto call = leaf(Op::Routine);
-    Fn fn;
-    if (findBuiltin(name, fn)) {
+    if (const Builtin* fn = findBuiltin(name)) {
       call->op = Op::Builtin;
-      call->fn = fn;
+      call->builtin = fn;
     }
     call->name = std::move(name);
     int h = 0;

@@ -136,6 +136,11 @@ class AreaContext final : public expr::Context {
     return o != nullptr ? o->dateFormat() : std::string_view("mm/dd/yy");
   }
 
+  int dateEpoch() const override {
+    expr::Context* o = a_.eng_.outerContext();
+    return o != nullptr ? o->dateEpoch() : kDefaultEpoch;
+  }
+
   bool callRoutine(std::string_view name, Args& args, Value& out) override {
     expr::Context* o = a_.eng_.outerContext();
     return routines_ && o != nullptr && o->callRoutine(name, args, out);
