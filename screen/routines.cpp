@@ -1,15 +1,14 @@
-// The table of the screen routines: every routine of this folder that is
-// callable by name.
+// The screen routines callable by name, one line each.
 //
-// A new routine is a typed function and one line here:
-//   1. its body, a plain typed function in a file of this folder, e.g.
-//        void body::kotak(Runtime& rt, double top, double left, double bottom, double right);
-//   2. its handle beside the body's declaration, with its name and, when a
-//      wrong argument offers more than Quit, its ArgumentRule:
-//        inline constexpr Routine<body::kotak> KOTAK{"KOTAK"};
-//   3. the handle's line in the table below.
-// C++ code calls the handle (KOTAK(rt, 5, 5, 10, 30)), which opens the
-// routine's frame as a call by name does (platform/runtime/routine.h).
+// A new routine: write its body, a plain typed function in this folder
+// declared in namespace `body` of its file's header, and add its handle here:
+//     void body::kotak(Runtime& rt, double top, double left, double bottom, double right);
+//     Routine<body::kotak>{"KOTAK"},
+// The handle names the routine and may give its ArgumentRule (what a wrong
+// argument offers beside Quit). A routine that C++ code calls keeps its
+// handle in the header instead (inline constexpr Routine<body::kotak>
+// KOTAK{"KOTAK"};), is listed here as KOTAK and is called as
+// KOTAK(rt, 5, 5, 10, 30), which opens its frame as a call by name does.
 #include "screen/routines.h"
 
 #include "screen/window.h"
@@ -18,11 +17,21 @@ namespace pos::screen {
 
 namespace {
 
-const RoutineDef* const kRoutines[] = {
+const RoutineDef kRoutines[] = {
     // Window stack and message box.
-    &WOPEN, &WCLOSE, &WCLOSE1, &MESS, &SAYSPREAD, &SOUND, &BELL,
-    // Kept for host programs: they do nothing.
-    &CLEARSLOW, &WSELECT, &SETKXLAT, &CSETREF, &SHOWTIME, &WMODE, &WBOARD, &WSETSHADOW, &WBOX,
+    WOPEN, WCLOSE, MESS, SAYSPREAD, SOUND,
+    Routine<body::wclose1>{"WCLOSE1"},
+    Routine<body::bell>{"BELL"},
+    // Kept for the suite's host programs that call them.
+    Routine<body::nothing>{"CLEARSLOW"},
+    Routine<body::nothing>{"WSELECT"},
+    Routine<body::nothing>{"SETKXLAT"},
+    Routine<body::nothing>{"CSETREF"},
+    Routine<body::nothing>{"SHOWTIME"},
+    Routine<body::nothing>{"WMODE"},
+    Routine<body::nothing>{"WBOARD"},
+    Routine<body::nothing>{"WSETSHADOW"},
+    Routine<body::nothing>{"WBOX"},
 };
 
 }  // namespace

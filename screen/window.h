@@ -22,14 +22,19 @@ namespace pos::screen {
 // The library's standard frame, with its blank fill.
 inline constexpr char kStandardFrame[] = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ";
 
+// The bodies of the routines. Those that C++ code calls have their handles
+// below; the others are reached by name only (routines.cpp).
 namespace body {
 void wopen(Runtime& rt, double top, double left, double bottom, double right);
 void wclose(Runtime& rt);
+// WCLOSE1(): puts back the host's screen image LYR1.
 void wclose1(Runtime& rt);
 std::string mess(Runtime& rt, Arguments& texts);
 void saySpread(Runtime& rt, std::string_view text);
 void sound(Runtime& rt);
+// BELL(): SOUND, then returns "".
 std::string bell(Runtime& rt);
+// Takes any arguments, does nothing and returns no value.
 void nothing(Runtime& rt);
 }  // namespace body
 
@@ -37,8 +42,6 @@ void nothing(Runtime& rt);
 inline constexpr Routine<body::wopen> WOPEN{"WOPEN", {.allowDefault = true, .subCode = 1085}};
 // Closes the top window level; any argument (a kept handle) is ignored.
 inline constexpr Routine<body::wclose> WCLOSE{"WCLOSE"};
-// Puts back the host's screen image LYR1.
-inline constexpr Routine<body::wclose1> WCLOSE1{"WCLOSE1"};
 // Up to three texts, by the count passed (none: "Press any key to
 // continue ..."; four or more: none shown); returns "".
 inline constexpr Routine<body::mess> MESS{"MESS"};
@@ -49,19 +52,5 @@ inline constexpr Routine<body::saySpread> SAYSPREAD{
     "SAYSPREAD", {.allowDefault = true, .defaultGoesOn = false, .subCode = 1111, .operation = "LEN"}};
 // 261.63 Hz for 8 ticks, whatever it is given.
 inline constexpr Routine<body::sound> SOUND{"SOUND"};
-// SOUND, then returns "".
-inline constexpr Routine<body::bell> BELL{"BELL"};
-
-// Routines kept for the suite's host programs that call them: each takes
-// any arguments, does nothing and returns no value.
-inline constexpr Routine<body::nothing> CLEARSLOW{"CLEARSLOW"};
-inline constexpr Routine<body::nothing> WSELECT{"WSELECT"};
-inline constexpr Routine<body::nothing> SETKXLAT{"SETKXLAT"};
-inline constexpr Routine<body::nothing> CSETREF{"CSETREF"};
-inline constexpr Routine<body::nothing> SHOWTIME{"SHOWTIME"};
-inline constexpr Routine<body::nothing> WMODE{"WMODE"};
-inline constexpr Routine<body::nothing> WBOARD{"WBOARD"};
-inline constexpr Routine<body::nothing> WSETSHADOW{"WSETSHADOW"};
-inline constexpr Routine<body::nothing> WBOX{"WBOX"};
 
 }  // namespace pos::screen

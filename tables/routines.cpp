@@ -1,15 +1,15 @@
-// The table of the table-access routines: every routine of this folder that
-// is callable by name.
+// The table-access routines callable by name, one line each.
 //
-// A new routine: its body, a plain typed function in a file of this folder
-// (declared in that file's header in namespace `body`), its handle beside
-// that declaration (its name and, when a wrong argument offers more than
-// Quit, its ArgumentRule), and one line in the table below:
+// A new routine: write its body, a plain typed function in this folder
+// declared in namespace `body` of its file's header, and add its handle here:
 //     bool body::creaNtx(Runtime& rt, const std::string& table, const std::string& key);
-//     inline constexpr Routine<body::creaNtx> CREA_NTX{"CREA_NTX"};
-//     &CREA_NTX,
-// C++ code calls the handle (CREA_NTX(rt, "MASTPOS", "M_SKU")), which opens
-// the routine's frame as a call by name does (platform/runtime/routine.h).
+//     Routine<body::creaNtx>{"CREA_NTX"},
+// The handle names the routine and may give its ArgumentRule (what a wrong
+// argument offers beside Quit). A routine that C++ code calls keeps its
+// handle in the header instead (inline constexpr Routine<body::creaNtx>
+// CREA_NTX{"CREA_NTX"};), is listed here as CREA_NTX and is called as
+// CREA_NTX(rt, "MASTPOS", "M_SKU"), which opens its frame as a call by name
+// does.
 #include "tables/routines.h"
 
 #include "tables/access.h"
@@ -18,9 +18,9 @@ namespace pos::tables {
 
 namespace {
 
-const RoutineDef* const kRoutines[] = {
+const RoutineDef kRoutines[] = {
     // Opening, the table-file marker, locks and appends.
-    &NET_USE, &KUNCI, &REC_LOCK, &FIL_LOCK, &ADD_REC,
+    NET_USE, KUNCI, REC_LOCK, FIL_LOCK, ADD_REC,
 };
 
 }  // namespace

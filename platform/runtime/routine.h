@@ -2,10 +2,14 @@
 // an expression, a key binding, Runtime::call) and from C++.
 //
 // A routine is its body, a plain function `R body(Runtime&, P...)`, and a
-// handle that gives it its name and says what a wrong argument offers:
+// handle that gives it its name and says what a wrong argument offers. A
+// folder registers its routines from one table of handles; a routine that
+// C++ code calls has its handle in the folder's header, the others are
+// written straight into the table:
 //
 //   namespace body { bool netUse(Runtime&, const std::string& file, bool ex, double wait); }
-//   inline constexpr Routine<body::netUse> netUse{"NET_USE"};
+//   inline constexpr Routine<body::netUse> NET_USE{"NET_USE"};     // header
+//   const RoutineDef kRoutines[] = {NET_USE, Routine<body::fx>{"FX"}};  // table
 //
 // Contract:
 //  - Calling the handle from C++ (`netUse(rt, "MASTPOS", false, 5)`) runs
@@ -111,7 +115,8 @@ class Arguments {
 };
 
 // What registration keeps of a routine: its name, its rule and the reader
-// of its arguments (the body run without a frame of its own).
+// of its arguments (the body run without a frame of its own). A handle is
+// nothing more, so a table of them is an array of RoutineDef.
 struct RoutineDef {
   const char* name;
   ArgumentRule rule;
@@ -235,8 +240,8 @@ struct Routine : RoutineDef {
 };
 
 // Registers every routine of a folder's table by name.
-inline void defineRoutines(Runtime& rt, std::span<const RoutineDef* const> table) {
-  for (const RoutineDef* def : table) rt.define(*def);
+inline void defineRoutines(Runtime& rt, std::span<const RoutineDef> table) {
+  for (const RoutineDef& def : table) rt.define(def);
 }
 
 }  // namespace pos

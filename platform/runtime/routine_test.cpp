@@ -55,7 +55,7 @@ Value outer(Runtime& rt) {
 }  // namespace body
 inline constexpr Routine<body::outer> OUTER{"OUTER"};
 
-const RoutineDef* const kTestRoutines[] = {&TYPED, &OPTIONAL, &OPTTYPED, &INNER, &OUTER};
+const RoutineDef kTestRoutines[] = {TYPED, OPTIONAL, OPTTYPED, INNER, OUTER};
 
 struct RoutineTest : ::testing::Test {
   testing::Rig rig;

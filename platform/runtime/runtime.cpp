@@ -38,7 +38,7 @@ void Runtime::define(std::string_view name, RoutineFn fn) {
 }
 
 void Runtime::define(const RoutineDef& def) {
-  define(def.name, [&def](Runtime& rt, Args& args) { return def.run(rt, args, def); });
+  define(def.name, [def](Runtime& rt, Args& args) { return def.run(rt, args, def); });
 }
 
 bool Runtime::hasRoutine(std::string_view name) const { return find(name) != nullptr; }

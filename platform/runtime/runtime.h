@@ -72,8 +72,7 @@ class Runtime : public expr::Context {
 
   // --- routines by name ---------------------------------------------------
   void define(std::string_view name, RoutineFn fn);
-  // A library routine, under the name its handle gives it; `def` must
-  // outlive the runtime (handles are constants).
+  // A library routine, under the name its handle gives it.
   void define(const RoutineDef& def);
   bool hasRoutine(std::string_view name) const;
   // Calls a registered routine inside its frame. An unknown name is the
@@ -138,6 +137,9 @@ class Runtime : public expr::Context {
   bool callRoutine(std::string_view name, Args& args, Value& out) override;
   bool readVariable(std::string_view name, Value& out) override;
   bool readField(std::string_view name, Value& out) override;
+  // The evaluator's date format. Its two-digit-year epoch is
+  // settings.epoch: the place for the evaluator's date functions to read it
+  // from once their Context asks for one.
   std::string_view dateFormat() const override { return settings.dateFormat; }
 
  private:
