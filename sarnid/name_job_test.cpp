@@ -191,7 +191,7 @@ TEST(NameJob, TestsAfterALockSeeTheRecordAsTheLockReadIt) {
     term.pushKey('x');
     term.pushKeyAt(60000, 13);
     s.rig.rt.reset();
-    EXPECT_EQ(runMain(s.rig.env, con, jobs::registerLibrary, nameJob, &s.errors), 0) << s.errors;
+    EXPECT_EQ(runMain(s.rig.env, con, registerLibrary, nameJob, &s.errors), 0) << s.errors;
     EXPECT_EQ(term.stepsRun, term.steps.size());
     onA.closeAll();
     onB.closeAll();

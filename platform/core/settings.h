@@ -15,14 +15,16 @@
 
 #include <string>
 
+#include "platform/core/date.h"
+
 namespace pos {
 
 struct Settings {
   // Dates as text: the date format in force ("mm/dd/yy": month first, two-
   // digit year) and the first year of the century in which a two-digit year
   // is read (1900: "05" is 1905).
-  std::string dateFormat = "mm/dd/yy";
-  int epoch = 1900;
+  std::string dateFormat{kDefaultDateFormat};
+  int epoch = kDefaultEpoch;
 
   // Tables open exclusive unless an open says otherwise; the jobs switch
   // this off to open shared.

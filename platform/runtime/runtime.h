@@ -19,7 +19,8 @@
 //    assign() writes a name the same way.
 //  - The settings (platform/core/settings.h) live here; the table engine and
 //    the console read and write them, never a copy of their own. The
-//    evaluator's date format is settings.dateFormat.
+//    evaluator's date format and two-digit-year epoch are settings.dateFormat
+//    and settings.epoch.
 //  - Errors handed to errors() go to the default error handler (or to the
 //    handler a test installs): an alert with Quit, Retry and Default where
 //    the error allows them. Quit writes the message and the chain to the
@@ -137,10 +138,8 @@ class Runtime : public expr::Context {
   bool callRoutine(std::string_view name, Args& args, Value& out) override;
   bool readVariable(std::string_view name, Value& out) override;
   bool readField(std::string_view name, Value& out) override;
-  // The evaluator's date format. Its two-digit-year epoch is
-  // settings.epoch: the place for the evaluator's date functions to read it
-  // from once their Context asks for one.
   std::string_view dateFormat() const override { return settings.dateFormat; }
+  int dateEpoch() const override { return settings.epoch; }
 
  private:
   class DefaultHandler : public ErrorHandler {

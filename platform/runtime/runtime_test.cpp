@@ -200,6 +200,10 @@ TEST(Runtime, TheSettingsAreTheOnesTheFacilitiesObey) {
   rt.settings.dateFormat = "mm/dd/yy";
   rt.db.area().goTop();
   EXPECT_TRUE(rt.db.area().eof());
+  // Two-digit years count from the epoch.
+  EXPECT_EQ(eval(rt, "DTOS(CTOD('01/02/49'))"), Value("19490102"));
+  rt.settings.epoch = 1950;
+  EXPECT_EQ(eval(rt, "DTOS(CTOD('01/02/49'))"), Value("20490102"));
 }
 
 TEST(Runtime, DefaultHandlerAnswersZeroDivideWithZeroAndQuitEndsWithCodeOne) {
