@@ -18,6 +18,7 @@
 
 #include "bench/bench_util.h"
 #include "bench/sqlite_jobs.h"
+#include "library/library.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_terminal.h"
 #include "platform/runtime/program.h"
@@ -80,7 +81,7 @@ void runProgram(const std::string& dir, void (*mainRoutine)(Runtime&), std::stri
   st.term.pushKeys({kEnter, kEnter});
   std::string errors;
   Timer t;
-  int code = runMain(st.env, st.con, jobs::registerLibrary, mainRoutine, &errors);
+  int code = runMain(st.env, st.con, registerLibrary, mainRoutine, &errors);
   out["seconds"] = t.seconds();
   out["items"] = static_cast<double>(items);
   if (code != 0 || !errors.empty())
@@ -95,14 +96,14 @@ void nameJobPhases(const std::string& dir, long items, Results& out) {
   InFolder in(dir);
   Station st;
   Runtime rt(st.env, st.con);
-  jobs::registerLibrary(rt);
+  registerLibrary(rt);
   Runtime::Frame frame(rt, "MAIN");
   Timer t;
   jobs::start(rt);
   if (!jobs::openWithOrder(rt, 1, "MASTPOS", "MASTPOS1", jobs::kMasterInUse))
     throw std::runtime_error("MASTPOS did not open");
   rt.db.select(2);
-  if (!tables::netUse(rt, "SARNID", false, 5)) throw std::runtime_error("SARNID did not open");
+  if (!tables::NET_USE(rt, "SARNID", false, 5)) throw std::runtime_error("SARNID did not open");
   out["open_seconds"] = t.seconds();
   Timer tB;
   auto& categories = rt.db.area();

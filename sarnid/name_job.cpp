@@ -103,7 +103,7 @@ void nameJob(Runtime& rt) {
   jobs::start(rt);
   if (!jobs::openWithOrder(rt, 1, "MASTPOS", "MASTPOS1", jobs::kMasterInUse)) return;
   rt.db.select(2);
-  if (!tables::netUse(rt, "SARNID", false, 5)) {
+  if (!tables::NET_USE(rt, "SARNID", false, 5)) {
     jobs::failurePath(rt, kCategoryInUse);
     return;
   }

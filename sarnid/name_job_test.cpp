@@ -191,7 +191,7 @@ TEST(NameJob, TestsAfterALockSeeTheRecordAsTheLockReadIt) {
     term.pushKey('x');
     term.pushKeyAt(60000, 13);
     s.rig.rt.reset();
-    EXPECT_EQ(runMain(s.rig.env, con, jobs::registerLibrary, nameJob, &s.errors), 0) << s.errors;
+    EXPECT_EQ(runMain(s.rig.env, con, registerLibrary, nameJob, &s.errors), 0) << s.errors;
     EXPECT_EQ(term.stepsRun, term.steps.size());
     onA.closeAll();
     onB.closeAll();
@@ -230,7 +230,7 @@ TEST(NameJob, ACancelInPassTwoLeavesUnvisitedItemsWithTheirPassOneCodes) {
   table::TableEngine other(s.rig.env, h);
   other.setExclusiveDefault(false);
   int code = runMain(
-      s.rig.env, s.rig.con, jobs::registerLibrary,
+      s.rig.env, s.rig.con, registerLibrary,
       [&](Runtime& rt) {
         // The job's own steps, with another station taking item A2's lock
         // between the passes; Alt+C comes while pass 2 waits for it.

@@ -129,7 +129,7 @@ TEST(GroupJob, WaitsForAnItemLockedByAnotherStation) {
   s.rig.term.pushKeyAt(1200, 'y');
   s.rig.term.pushKeyAt(3000, 302);
   s.rig.rt.reset();
-  EXPECT_EQ(runMain(s.rig.env, s.rig.con, jobs::registerLibrary, groupJob, &s.errors), 0);
+  EXPECT_EQ(runMain(s.rig.env, s.rig.con, registerLibrary, groupJob, &s.errors), 0);
   EXPECT_EQ(s.errors, "Cancelled at: REC_LOCK\nCalled from MAIN\n");
   other.closeAll();
   EXPECT_EQ(s.codes(), (std::vector<std::string>{"9019", "JUNK"}));

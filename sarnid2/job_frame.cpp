@@ -5,13 +5,8 @@
 
 namespace pos::jobs {
 
-void registerLibrary(Runtime& rt) {
-  screen::registerWindowRoutines(rt);
-  tables::registerAccessRoutines(rt);
-}
-
 void start(Runtime& rt) {
-  rt.db.setExclusiveDefault(false);
+  rt.settings.exclusive = false;
   rt.con.clearScreen();
   rt.vars.makePrivate("GETLIST", Value::array());
   rt.db.closeAll();
@@ -21,13 +16,13 @@ void start(Runtime& rt) {
 
 void failurePath(Runtime& rt, std::string_view text) {
   rt.db.closeAll();
-  screen::mess(rt, text);
+  screen::MESS(rt, text);
 }
 
 bool openWithOrder(Runtime& rt, int area, std::string_view table, std::string_view order,
                    std::string_view failText) {
   rt.db.select(area);
-  if (!tables::netUse(rt, std::string(table), false, 5)) {
+  if (!tables::NET_USE(rt, std::string(table), false, 5)) {
     failurePath(rt, failText);
     return false;
   }
@@ -47,9 +42,9 @@ void toFirstItem(Runtime& rt) {
 void finish(Runtime& rt, std::string_view finalText) {
   rt.db.flushAll();
   rt.con.say(10, 10, finalText);
-  rt.con.setConsole(false);
+  rt.settings.console = false;
   rt.con.waitPrompt();
-  rt.con.setConsole(true);
+  rt.settings.console = true;
 }
 
 int fieldOf(Runtime& rt, std::string_view name) {
@@ -69,7 +64,7 @@ int fieldOf(Runtime& rt, int area, std::string_view name) {
 }
 
 void lockedWrite(Runtime& rt, int field, std::string_view code) {
-  tables::recLock(rt, 0);
+  tables::REC_LOCK(rt, 0);
   if (field >= 0) rt.db.area().putRaw(field, code);
 }
 

@@ -14,9 +14,6 @@ namespace pos::jobs {
 // The text shown when the item master or the group table stays in use.
 inline constexpr std::string_view kMasterInUse = "Master barang in used, please retry later...";
 
-// Every routine of the shared library, callable by name.
-void registerLibrary(Runtime& rt);
-
 // Step 1: shared opens from now on, a cleared screen, GETLIST and NO_LYR
 // created for the main routine, no table open.
 void start(Runtime& rt);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/library.h"
 #include "platform/ntx/ntx.h"
 #include "platform/runtime/program.h"
 #include "platform/testing/rig.h"

@@ -6,8 +6,15 @@
 // NO_LYR, which the job (or a host program) creates with 0 before the first
 // window. A window beyond level 9 saves nothing and its close puts nothing
 // back. MESS is the message box on rows 21 to 23 with a tone and a key wait.
+//
+// Call the routines through their handles (upper case, as the routines are
+// named); the handles open the routine's frame (platform/runtime/routine.h).
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
 namespace pos::screen {
@@ -15,19 +22,35 @@ namespace pos::screen {
 // The library's standard frame, with its blank fill.
 inline constexpr char kStandardFrame[] = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ";
 
-Value WOPEN(Runtime& rt, Args& args);     // (top, left, bottom, right)
-Value WCLOSE(Runtime& rt, Args& args);    // any argument ignored
-Value WCLOSE1(Runtime& rt, Args& args);   // puts back LYR1
-Value MESS(Runtime& rt, Args& args);      // up to three texts; returns ""
-Value SAYSPREAD(Runtime& rt, Args& args); // one text centred on row 22
-Value SOUND(Runtime& rt, Args& args);     // 261.63 Hz for 8 ticks
-Value BELL(Runtime& rt, Args& args);      // SOUND, returns ""
+// The bodies of the routines. Those that C++ code calls have their handles
+// below; the others are reached by name only (routines.cpp).
+namespace body {
+void wopen(Runtime& rt, double top, double left, double bottom, double right);
+void wclose(Runtime& rt);
+// WCLOSE1(): puts back the host's screen image LYR1.
+void wclose1(Runtime& rt);
+std::string mess(Runtime& rt, Arguments& texts);
+void saySpread(Runtime& rt, std::string_view text);
+void sound(Runtime& rt);
+// BELL(): SOUND, then returns "".
+std::string bell(Runtime& rt);
+// Takes any arguments, does nothing and returns no value.
+void nothing(Runtime& rt);
+}  // namespace body
 
-// Convenience for C++ callers.
-void mess(Runtime& rt, std::string_view text);
-
-// Registers the routines above and the nine empty ones (CLEARSLOW, WSELECT,
-// SETKXLAT, CSETREF, SHOWTIME, WMODE, WBOARD, WSETSHADOW, WBOX).
-void registerWindowRoutines(Runtime& rt);
+// (top, left, bottom, right): opens a window level and clears the rectangle.
+inline constexpr Routine<body::wopen> WOPEN{"WOPEN", {.allowDefault = true, .subCode = 1085}};
+// Closes the top window level; any argument (a kept handle) is ignored.
+inline constexpr Routine<body::wclose> WCLOSE{"WCLOSE"};
+// Up to three texts, by the count passed (none: "Press any key to
+// continue ..."; four or more: none shown); returns "".
+inline constexpr Routine<body::mess> MESS{"MESS"};
+// One text centred on row 22; further arguments are ignored. A text that is
+// no text is the argument error of its length (LEN), after whose Default
+// nothing is written.
+inline constexpr Routine<body::saySpread> SAYSPREAD{
+    "SAYSPREAD", {.allowDefault = true, .defaultGoesOn = false, .subCode = 1111, .operation = "LEN"}};
+// 261.63 Hz for 8 ticks, whatever it is given.
+inline constexpr Routine<body::sound> SOUND{"SOUND"};
 
 }  // namespace pos::screen

@@ -2,6 +2,7 @@
 
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
+#include "screen/routines.h"
 #include "screen/window.h"
 
 namespace pos::screen {
@@ -11,7 +12,7 @@ struct WindowTest : ::testing::Test {
   testing::Rig rig;
   Runtime& rt = *rig.rt;
   WindowTest() {
-    registerWindowRoutines(rt);
+    registerScreenRoutines(rt);
     rt.vars.makePublic("NO_LYR") = Value(0);
   }
   int depth() { return static_cast<int>(rt.var("NO_LYR").n()); }
@@ -169,6 +170,35 @@ TEST_F(WindowTest, WithoutNoLyrTheWindowRoutinesRaiseMissingVariable) {
   EXPECT_EQ(rec.errors[0].description, "Variable does not exist");
   EXPECT_EQ(rec.errors[0].operation, "NO_LYR");
   EXPECT_EQ(rec.errors[2].operation, "LYR1");
+}
+
+TEST_F(WindowTest, WrongArgumentsOfferWhatEachRoutineAllows) {
+  testing::RecordingHandler rec(ErrorChoice::Default);
+  std::vector<std::vector<std::string>> chains;
+  rec.onRaise = [&](const Error&) { chains.push_back(rt.chain()); };
+  rt.setErrorHandler(&rec);
+  // WOPEN: Quit or Default, after which the coordinate reads as 0 and the
+  // window opens all the same.
+  rt.call("WOPEN", {Value("5"), Value(5), Value(10), Value(30)});
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.last(), "Error BASE/1085  Argument error: WOPEN");
+  EXPECT_FALSE(rec.errors[0].canRetry);
+  EXPECT_TRUE(rec.errors[0].canDefault);
+  EXPECT_EQ(depth(), 1);
+  EXPECT_EQ(rt.con.row(), 0);
+  // SAYSPREAD: the argument error of the text's length; after Default
+  // nothing is written.
+  std::string before = rt.con.saveScreen();
+  rt.call("SAYSPREAD", {Value(5)});
+  EXPECT_EQ(rec.last(), "Error BASE/1111  Argument error: LEN");
+  EXPECT_EQ(rt.con.saveScreen(), before);
+  // MESS hands each text to SAYSPREAD, which raises the error inside its
+  // own frame.
+  rig.term.pushKey(13);
+  EXPECT_EQ(rt.call("MESS", {Value(5)}), Value(""));
+  ASSERT_EQ(rec.errors.size(), 3u);
+  EXPECT_EQ(chains[2], (std::vector<std::string>{"MESS", "SAYSPREAD"}));
+  EXPECT_EQ(depth(), 1);
 }
 
 TEST_F(WindowTest, Wclose1PutsBackTheHostsImage) {

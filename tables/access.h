@@ -9,8 +9,15 @@
 // once, then wait half a second after each further failure; FIL_LOCK waits
 // half a second before each retry. A key press ends a wait early and is
 // taken from the keyboard; the wait still counts.
+//
+// Call the routines through their handles (upper case, as the routines are
+// named); the handles open the routine's frame (platform/runtime/routine.h).
+// A wrong or missing argument offers Quit alone.
 #pragma once
 
+#include <string>
+
+#include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
 namespace pos::tables {
@@ -20,13 +27,25 @@ inline constexpr unsigned char kReleased = 0x03;
 inline constexpr unsigned char kLocked = 0x1A;
 inline constexpr unsigned char kLockedToo = 0x04;
 
+namespace body {
 bool netUse(Runtime& rt, const std::string& file, bool exclusive, double wait);
-bool kunci(Runtime& rt, const std::string& file, bool lock);
+bool kunci(Runtime& rt, const std::string& file, const Value& lock);
 bool recLock(Runtime& rt, double count);
 bool filLock(Runtime& rt, double count);
 bool addRec(Runtime& rt, double count);
+}  // namespace body
 
-// NET_USE, KUNCI, REC_LOCK, FIL_LOCK and ADD_REC, callable by name.
-void registerAccessRoutines(Runtime& rt);
+// (file, exclusive, wait): releases the table's marker, then opens the table
+// in the current work area (exclusive when asked, else in the default
+// mode), one attempt per second of the wait count.
+inline constexpr Routine<body::netUse> NET_USE{"NET_USE"};
+// (file with extension, lock): writes the marker 0x1A (lock true) or 0x03
+// (anything else) over a marker value; true when it wrote one.
+inline constexpr Routine<body::kunci> KUNCI{"KUNCI"};
+// (count): locks the current record / the whole table / appends a locked
+// blank record, with half-second retries.
+inline constexpr Routine<body::recLock> REC_LOCK{"REC_LOCK"};
+inline constexpr Routine<body::filLock> FIL_LOCK{"FIL_LOCK"};
+inline constexpr Routine<body::addRec> ADD_REC{"ADD_REC"};
 
 }  // namespace pos::tables

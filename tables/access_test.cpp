@@ -6,6 +6,7 @@
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
 #include "tables/access.h"
+#include "tables/routines.h"
 #include "tools/dbf_writer.h"
 
 namespace pos::tables {
@@ -34,7 +35,7 @@ struct AccessTest : ::testing::Test {
   table::TableEngine other{rig.env, otherErrors};
 
   AccessTest() {
-    registerAccessRoutines(rt);
+    registerTableRoutines(rt);
     makeTable("ITEMS.DBF", 3);
     rt.db.setExclusiveDefault(false);
     other.setExclusiveDefault(false);
@@ -65,16 +66,16 @@ TEST_F(AccessTest, NetUseGivesUpAfterFiveAttemptsAndFiveWaitsWhileHeldExclusivel
   EXPECT_EQ(firstByte(rig.dir.file("ITEMS.DBF")), 0x1A);
 
   // A count of 2.5 makes three attempts; a negative count none.
-  EXPECT_FALSE(netUse(rt, "ITEMS", false, 2.5));
+  EXPECT_FALSE(NET_USE(rt, "ITEMS", false, 2.5));
   EXPECT_EQ(now(), 8000);
-  EXPECT_FALSE(netUse(rt, "ITEMS", false, -1));
+  EXPECT_FALSE(NET_USE(rt, "ITEMS", false, -1));
   EXPECT_EQ(now(), 8000);
 }
 
 TEST_F(AccessTest, NetUseReleasesTheMarkerOnceAndOpens) {
   const std::string path = rig.dir.file("ITEMS.DBF");
   setFirstByte(path, 0x1A);
-  EXPECT_TRUE(netUse(rt, "items", false, 5));  // names match without regard to case
+  EXPECT_TRUE(NET_USE(rt, "items", false, 5));  // names match without regard to case
   EXPECT_EQ(now(), 0);
   EXPECT_EQ(firstByte(path), 0x03);
   EXPECT_TRUE(rt.db.area().used());
@@ -87,7 +88,7 @@ TEST_F(AccessTest, NetUseReleasesTheMarkerOnceAndOpens) {
 TEST_F(AccessTest, NetUseLeavesOtherFirstBytesAndNamesWithExtensionAlone) {
   const std::string path = rig.dir.file("ITEMS.DBF");
   setFirstByte(path, 0x83);
-  EXPECT_TRUE(netUse(rt, "ITEMS", true, 5));
+  EXPECT_TRUE(NET_USE(rt, "ITEMS", true, 5));
   EXPECT_EQ(firstByte(path), 0x83);
   EXPECT_TRUE(rt.db.area().exclusive());
   rt.db.closeAll();
@@ -95,9 +96,9 @@ TEST_F(AccessTest, NetUseLeavesOtherFirstBytesAndNamesWithExtensionAlone) {
   // "ITEMS.DBF" + ".dbf" names no file: the marker stays, the open works.
   setFirstByte(path, 0x03);
   std::string before = slurp(path);
-  EXPECT_TRUE(netUse(rt, "ITEMS.DBF", false, 1));
+  EXPECT_TRUE(NET_USE(rt, "ITEMS.DBF", false, 1));
   EXPECT_EQ(slurp(path), before);
-  EXPECT_FALSE(netUse(rt, "ITEMS.DBF", false, -2));
+  EXPECT_FALSE(NET_USE(rt, "ITEMS.DBF", false, -2));
 }
 
 
@@ -105,7 +106,7 @@ TEST_F(AccessTest, NetUseHandsOtherOpenFailuresToTheErrorHandler) {
   testing::RecordingHandler rec(ErrorChoice::Default);
   rec.script = {ErrorChoice::Retry, ErrorChoice::Default};
   rt.setErrorHandler(&rec);
-  EXPECT_TRUE(netUse(rt, "NOSUCH", false, 5));  // Default: true with nothing open
+  EXPECT_TRUE(NET_USE(rt, "NOSUCH", false, 5));  // Default: true with nothing open
   EXPECT_FALSE(rt.db.area().used());
   ASSERT_EQ(rec.errors.size(), 2u);
   EXPECT_EQ(errorMessage(rec.errors[0]), "Error DBFNTX/1001  Open error: NOSUCH.dbf");
@@ -127,19 +128,19 @@ TEST_F(AccessTest, KunciChangesOnlyMarkerValues) {
   };
   for (const auto& c : cases) {
     setFirstByte(path, c.before);
-    EXPECT_EQ(kunci(rt, "ITEMS.DBF", c.lock), c.result) << int(c.before);
+    EXPECT_EQ(KUNCI(rt, "ITEMS.DBF", c.lock), c.result) << int(c.before);
     EXPECT_EQ(firstByte(path), c.after) << int(c.before);
   }
-  EXPECT_FALSE(kunci(rt, "MISSING.DBF", true));
+  EXPECT_FALSE(KUNCI(rt, "MISSING.DBF", true));
   // Held exclusively elsewhere: the open fails and nothing changes.
   setFirstByte(path, 0x03);
   ASSERT_TRUE(other.use("ITEMS", std::nullopt, true));
-  EXPECT_FALSE(kunci(rt, "ITEMS.DBF", true));
+  EXPECT_FALSE(KUNCI(rt, "ITEMS.DBF", true));
   EXPECT_EQ(firstByte(path), 0x03);
 }
 
 TEST_F(AccessTest, LockRetriesCountHalfSeconds) {
-  ASSERT_TRUE(netUse(rt, "ITEMS", false, 1));
+  ASSERT_TRUE(NET_USE(rt, "ITEMS", false, 1));
   ASSERT_TRUE(other.use("ITEMS"));
   other.area().goTop();
   ASSERT_TRUE(other.area().rlock());
@@ -151,21 +152,21 @@ TEST_F(AccessTest, LockRetriesCountHalfSeconds) {
   } recCases[] = {{1, 1000}, {0.7, 1000}, {5, 5000}, {-1, 0}};
   for (const auto& c : recCases) {
     int64_t t0 = now();
-    EXPECT_FALSE(recLock(rt, c.count));
+    EXPECT_FALSE(REC_LOCK(rt, c.count));
     EXPECT_EQ(now() - t0, c.waitedMs) << c.count;
   }
   // FIL_LOCK waits before each retry and not after the last.
   int64_t t0 = now();
-  EXPECT_FALSE(filLock(rt, 0.5));
+  EXPECT_FALSE(FIL_LOCK(rt, 0.5));
   EXPECT_EQ(now() - t0, 500);
   t0 = now();
-  EXPECT_FALSE(filLock(rt, 1));
+  EXPECT_FALSE(FIL_LOCK(rt, 1));
   EXPECT_EQ(now() - t0, 1000);
 
   // A key ends a wait early and is consumed; the wait still counts.
   rig.term.pushKeyAt(now() + 100, 'k');
   t0 = now();
-  EXPECT_FALSE(recLock(rt, 1));
+  EXPECT_FALSE(REC_LOCK(rt, 1));
   EXPECT_EQ(now() - t0, 600);
   EXPECT_EQ(rig.term.keysLeft(), 0u);
   EXPECT_EQ(rt.con.typeAheadCount(), 0u);
@@ -173,12 +174,12 @@ TEST_F(AccessTest, LockRetriesCountHalfSeconds) {
   // Released elsewhere: the next try succeeds at once.
   other.area().unlock();
   t0 = now();
-  EXPECT_TRUE(recLock(rt, 0));
+  EXPECT_TRUE(REC_LOCK(rt, 0));
   EXPECT_EQ(now(), t0);
 }
 
 TEST_F(AccessTest, ExclusiveTablesLockAtOnce) {
-  ASSERT_TRUE(netUse(rt, "ITEMS", true, 1));
+  ASSERT_TRUE(NET_USE(rt, "ITEMS", true, 1));
   rt.db.area().goTop();
   EXPECT_TRUE(rt.call("REC_LOCK", {Value(1)}).logical());
   EXPECT_TRUE(rt.call("FIL_LOCK", {Value(1)}).logical());
@@ -186,10 +187,10 @@ TEST_F(AccessTest, ExclusiveTablesLockAtOnce) {
 }
 
 TEST_F(AccessTest, AddRecAppendsALockedBlankRecordAndReleasesEarlierLocks) {
-  ASSERT_TRUE(netUse(rt, "ITEMS", false, 1));
+  ASSERT_TRUE(NET_USE(rt, "ITEMS", false, 1));
   auto& a = rt.db.area();
   a.goTop();
-  ASSERT_TRUE(recLock(rt, 0));
+  ASSERT_TRUE(REC_LOCK(rt, 0));
   EXPECT_TRUE(rt.call("ADD_REC", {Value(0)}).logical());
   EXPECT_EQ(a.recno(), 4u);
   EXPECT_EQ(a.lastRec(), 4u);
@@ -207,8 +208,17 @@ TEST_F(AccessTest, RoutinesCheckTheirRequiredArguments) {
   rt.setErrorHandler(&rec);
   EXPECT_EQ(rt.call("NET_USE", {Value("ITEMS"), Value(false)}), Value(false));
   EXPECT_EQ(rt.call("REC_LOCK"), Value(false));
-  ASSERT_EQ(rec.errors.size(), 2u);
-  EXPECT_EQ(rec.errors[0].description, "Argument error");
+  EXPECT_EQ(rt.call("KUNCI"), Value(false));
+  ASSERT_EQ(rec.errors.size(), 3u);
+  // Quit alone: a handler that returns anyway gets false, and the routine
+  // did nothing (no wait, nothing opened).
+  for (const Error& e : rec.errors) {
+    EXPECT_EQ(e.description, "Argument error");
+    EXPECT_FALSE(e.canRetry || e.canDefault);
+  }
+  EXPECT_EQ(errorMessage(rec.errors[1]), "Error BASE/1003  Argument error: REC_LOCK");
+  EXPECT_EQ(now(), 0);
+  EXPECT_FALSE(rt.db.area().used());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void Console::qqout(std::string_view text) { lineOutput(text); }
 
 void Console::lineOutput(std::string_view bytes) {
   if (tap_) tap_(bytes);
-  if (!consoleOn_) return;
+  if (!console()) return;
   const uint8_t attr = colour_.standard();
   size_t i = 0;
   while (i < bytes.size()) {

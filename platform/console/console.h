@@ -38,6 +38,7 @@
 #include "platform/console/cells.h"
 #include "platform/console/colour.h"
 #include "platform/console/terminal.h"
+#include "platform/core/settings.h"
 #include "platform/env/env.h"
 
 namespace pos {
@@ -84,8 +85,13 @@ class Console {
   // The text at the cursor. In line output CR returns to column 0 and LF
   // moves one row down, scrolling the screen up one row on the last row.
   void qqout(std::string_view text);
-  void setConsole(bool on) { consoleOn_ = on; }
-  bool console() const { return consoleOn_; }
+  // The console output switch, kept in the settings the console was given
+  // (see platform/core/settings.h); its own until then.
+  void setConsole(bool on) { settings_->console = on; }
+  bool console() const { return settings_->console; }
+  // From now on the console reads and writes `s` (which must outlive it, or
+  // be replaced first); nullptr goes back to the console's own settings.
+  void useSettings(Settings* s) { settings_ = s != nullptr ? s : &ownSettings_; }
   // Receives every line output as bytes, whether the switch is on or off
   // (for a printer or a log that the runtime keeps).
   void setLineOutputTap(std::function<void(std::string_view)> tap) { tap_ = std::move(tap); }
@@ -195,7 +201,8 @@ class Console {
   Clock& clock_;
   Screen screen_;
   Colour colour_;
-  bool consoleOn_ = true;
+  Settings ownSettings_;
+  Settings* settings_ = &ownSettings_;
   std::function<void(std::string_view)> tap_;
   std::deque<int> typeAhead_;
   int lastKey_ = 0;

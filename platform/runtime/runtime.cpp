@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/runtime/routine.h"
+
 namespace pos {
 
 Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatch_(*this) {
+  // The facilities below obey the runtime's settings, not copies of their own.
+  db.useSettings(&settings);
+  con.useSettings(&settings);
   db.setOuterContext(this);
   con.setCancelHandler([this] { cancel(); });
   // Before the program waits for its user, it gives back the index read
@@ -18,6 +23,7 @@ Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatc
 }
 
 Runtime::~Runtime() {
+  con.useSettings(nullptr);
   db.setOuterContext(nullptr);
   con.setCancelHandler(nullptr);
   con.setWaitHook(nullptr);
@@ -26,17 +32,34 @@ Runtime::~Runtime() {
 
 // --- routines -------------------------------------------------------------
 
-void Runtime::define(std::string_view name, Routine fn) { routines_[upper(name)] = std::move(fn); }
+void Runtime::define(std::string_view name, RoutineFn fn) {
+  std::string key = upper(name);
+  routines_[key] = Registered{key, std::move(fn)};
+}
 
-bool Runtime::hasRoutine(std::string_view name) const { return routines_.count(upper(name)) != 0; }
+void Runtime::define(const RoutineDef& def) {
+  define(def.name, [def](Runtime& rt, Args& args) { return def.run(rt, args, def); });
+}
+
+bool Runtime::hasRoutine(std::string_view name) const { return find(name) != nullptr; }
+
+const Runtime::Registered* Runtime::find(std::string_view name) const {
+  auto it = routines_.find(upper(name));
+  return it == routines_.end() ? nullptr : &it->second;
+}
+
+Value Runtime::run(const Registered& r, Args& args) {
+  Frame frame(*this, r.name);
+  return r.fn(*this, args);
+}
 
 Value Runtime::call(std::string_view name, Args args) {
-  auto it = routines_.find(upper(name));
-  if (it == routines_.end()) {
+  const Registered* r = find(name);
+  if (r == nullptr) {
     fail(baseError(EG_NOFUNC, 1001, "Undefined function", upper(name)));
     return Value();
   }
-  return it->second(*this, args);
+  return run(*r, args);
 }
 
 void Runtime::setKey(int code, std::string_view routine) {
@@ -121,9 +144,9 @@ bool Runtime::readField(std::string_view name, Value& out) {
 }
 
 bool Runtime::callRoutine(std::string_view name, Args& args, Value& out) {
-  auto it = routines_.find(upper(name));
-  if (it == routines_.end()) return false;
-  out = it->second(*this, args);
+  const Registered* r = find(name);
+  if (r == nullptr) return false;
+  out = run(*r, args);
   return true;
 }
 
@@ -133,6 +156,18 @@ Value Runtime::read(std::string_view name) {
     if (readName(name, v)) return v;
     if (errors().raise(noVariableError(std::string(name))) == ErrorChoice::Default) return Value();
   }
+}
+
+void Runtime::assign(std::string_view name, const Value& v) {
+  auto& a = db.area();
+  if (a.used()) {
+    int i = a.fieldIndex(name);
+    if (i >= 0) {
+      a.put(i, v);
+      return;
+    }
+  }
+  vars.assign(name, v);
 }
 
 Value Runtime::var(std::string_view name) {

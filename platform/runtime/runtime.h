@@ -1,5 +1,5 @@
-// The runtime object: everything that is program-wide. The console, the
-// table engine with its work areas and settings, the named variables (and
+// The runtime object: everything that is program-wide. The settings, the
+// console, the table engine with its work areas, the named variables (and
 // with them the window stack), the routines callable by name, the chain of
 // calling routines and the default error handler. Every routine of the
 // system receives it; nothing lives in globals.
@@ -7,12 +7,20 @@
 // Contract:
 //  - Routines are registered by name (matched without regard to case) and
 //    called with positional arguments; the count of arguments passed is
-//    args.size().
-//  - Each routine body opens a Frame with its own name: the frame keeps the
-//    chain of calling routines for the error output and owns the private
-//    variables the routine creates.
+//    args.size(). Library routines are registered from their handles
+//    (platform/runtime/routine.h), which read and check typed arguments.
+//  - A call by name (call(), an expression, a key binding) runs the routine
+//    inside a Frame named after it; a library routine called from C++
+//    through its handle gets the same frame. The frames keep the chain of
+//    calling routines for the error output and own the private variables
+//    the routine creates.
 //  - Names read without saying field or variable (readName) give the field
-//    of the current work area when its table has one, else the variable.
+//    of the current work area when its table has one, else the variable;
+//    assign() writes a name the same way.
+//  - The settings (platform/core/settings.h) live here; the table engine and
+//    the console read and write them, never a copy of their own. The
+//    evaluator's date format and two-digit-year epoch are settings.dateFormat
+//    and settings.epoch.
 //  - Errors handed to errors() go to the default error handler (or to the
 //    handler a test installs): an alert with Quit, Retry and Default where
 //    the error allows them. Quit writes the message and the chain to the
@@ -35,6 +43,7 @@
 #include "platform/expr/expr.h"
 #include "platform/files/files.h"
 #include "platform/core/error.h"
+#include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/runtime/variables.h"
 #include "platform/table/table.h"
@@ -42,7 +51,9 @@
 namespace pos {
 
 class Runtime;
-using Routine = std::function<Value(Runtime&, Args&)>;
+struct RoutineDef;
+// A routine as registered by name: it receives the arguments as passed.
+using RoutineFn = std::function<Value(Runtime&, Args&)>;
 
 class Runtime : public expr::Context {
  public:
@@ -51,6 +62,9 @@ class Runtime : public expr::Context {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
+  // One source of truth for the program-wide settings; declared first, so
+  // that it outlives the facilities that read it.
+  Settings settings;
   Env& env;
   Console& con;
   table::TableEngine db;
@@ -58,10 +72,12 @@ class Runtime : public expr::Context {
   Variables vars;
 
   // --- routines by name ---------------------------------------------------
-  void define(std::string_view name, Routine fn);
+  void define(std::string_view name, RoutineFn fn);
+  // A library routine, under the name its handle gives it.
+  void define(const RoutineDef& def);
   bool hasRoutine(std::string_view name) const;
-  // Calls a registered routine. An unknown name is the error "Undefined
-  // function" (BASE/1001), Quit only.
+  // Calls a registered routine inside its frame. An unknown name is the
+  // error "Undefined function" (BASE/1001), Quit only.
   Value call(std::string_view name, Args args = {});
 
   // Binds a key to a routine called by name: the waits that run hot keys
@@ -90,6 +106,12 @@ class Runtime : public expr::Context {
   // Field of the current work area, else variable; a missing name is the
   // error "Variable does not exist" (Retry looks again; Default gives nil).
   Value read(std::string_view name);
+  // Assigns a name the way names are read: the field of the current work
+  // area when its table has one (the engine's ordinary field write: a
+  // pending change of the record, written when the area locks again,
+  // moves, releases its locks or commits), else the variable (the visible
+  // one, or a new private of the current routine).
+  void assign(std::string_view name, const Value& v);
   // The variable of that name, ignoring fields; the same error when missing.
   Value var(std::string_view name);
   // Number held by a variable (0 when it is no number).
@@ -116,6 +138,8 @@ class Runtime : public expr::Context {
   bool callRoutine(std::string_view name, Args& args, Value& out) override;
   bool readVariable(std::string_view name, Value& out) override;
   bool readField(std::string_view name, Value& out) override;
+  std::string_view dateFormat() const override { return settings.dateFormat; }
+  int dateEpoch() const override { return settings.epoch; }
 
  private:
   class DefaultHandler : public ErrorHandler {
@@ -136,8 +160,15 @@ class Runtime : public expr::Context {
     DefaultHandler default_;
   };
 
+  struct Registered {
+    std::string name;  // upper case, the frame's name
+    RoutineFn fn;
+  };
+  const Registered* find(std::string_view name) const;
+  Value run(const Registered& r, Args& args);
+
   Dispatch dispatch_;
-  std::map<std::string, Routine> routines_;
+  std::map<std::string, Registered> routines_;
   std::vector<std::string> chain_;
   std::string errorOutput_;
 };

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
+
 #include "platform/runtime/program.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
+#include "tools/dbf_writer.h"
 
 namespace pos {
 namespace {
@@ -39,8 +43,8 @@ TEST(Runtime, RoutinesAreCalledByNameWithoutRegardToCase) {
   testing::Rig rig;
   auto& rt = *rig.rt;
   std::vector<std::string> chainSeen;
+  // The call opens the routine's frame: the body does not name itself.
   rt.define("Seekstkt", [&](Runtime& r, Args& a) {
-    Runtime::Frame f(r, "SEEKSTKT");
     chainSeen = r.chain();
     return Value(static_cast<int>(a.size()));
   });
@@ -75,16 +79,131 @@ TEST(Runtime, HotKeysCallTheirRoutineInsideTheWaitBehindAPrompt) {
 }
 
 
+// A table ITEMS with the character field CODE (width 4) in the rig's folder.
+void makeItems(testing::Rig& rig, std::initializer_list<const char*> codes) {
+  tools::DbfWriter w;
+  std::string err;
+  ASSERT_TRUE(w.open(rig.dir.file("ITEMS.DBF"), {{"CODE", 'C', 4}}, {2026, 12, 14}, err)) << err;
+  for (const char* c : codes) {
+    w.begin();
+    w.text(0, c);
+    w.end();
+  }
+  ASSERT_TRUE(w.close(err)) << err;
+}
+
+Value eval(Runtime& rt, std::string_view text) {
+  auto e = expr::Expression::compile(text);
+  EXPECT_TRUE(e) << text;
+  return e ? e->eval(rt) : Value();
+}
+
 TEST(Runtime, NamesReadGiveTheFieldBeforeTheVariable) {
   testing::Rig rig;
   auto& rt = *rig.rt;
-  rt.vars.makePublic("M_VEND") = Value("var");
-  EXPECT_EQ(rt.read("m_vend"), Value("var"));
+  makeItems(rig, {"FLD"});
+  rt.vars.makePublic("CODE") = Value("var");
+  ASSERT_TRUE(rt.db.use("ITEMS"));
+  rt.db.area().goTop();
+  // A field and a variable of the same name: read plainly, the field wins;
+  // M-> (MEMVAR->) reads the variable, FIELD-> the field.
+  EXPECT_EQ(rt.read("code"), Value("FLD "));
+  EXPECT_EQ(eval(rt, "CODE"), Value("FLD "));
+  EXPECT_EQ(eval(rt, "M->CODE"), Value("var"));
+  EXPECT_EQ(eval(rt, "MEMVAR->code"), Value("var"));
+  EXPECT_EQ(eval(rt, "FIELD->CODE"), Value("FLD "));
+  // In a work area without a table the plain name is the variable.
+  rt.db.select(2);
+  EXPECT_EQ(rt.read("CODE"), Value("var"));
+  EXPECT_EQ(eval(rt, "CODE"), Value("var"));
+
   testing::RecordingHandler def(ErrorChoice::Default);
   rt.setErrorHandler(&def);
   EXPECT_TRUE(rt.read("NOPE").isNil());
   ASSERT_EQ(def.errors.size(), 1u);
   EXPECT_EQ(errorMessage(def.errors[0]), "Error BASE/1003  Variable does not exist: NOPE");
+}
+
+TEST(Runtime, AssignWritesTheFieldBeforeTheVariable) {
+  testing::Rig rig;
+  auto& rt = *rig.rt;
+  makeItems(rig, {"OLD", "TWO"});
+  rt.settings.exclusive = false;
+  ASSERT_TRUE(rt.db.use("ITEMS"));
+  auto& a = rt.db.area();
+  a.goTop();
+  rt.vars.makePublic("CODE") = Value("var");
+  ThrowingErrorHandler h;
+  table::TableEngine other(rig.env, h);
+  other.setExclusiveDefault(false);
+  ASSERT_TRUE(other.use("ITEMS"));
+  auto otherCode = [&] {
+    other.area().goTo(1);
+    return other.area().get(0);
+  };
+
+  // The field, as the engine writes any field: a pending change of the
+  // record under its lock, in the file once the lock is released.
+  ASSERT_TRUE(a.rlock());
+  rt.assign("code", Value("NEW"));
+  EXPECT_EQ(rt.read("CODE"), Value("NEW "));
+  EXPECT_EQ(otherCode(), Value("OLD "));
+  a.unlock();
+  EXPECT_EQ(otherCode(), Value("NEW "));
+  EXPECT_EQ(rt.var("CODE"), Value("var"));
+
+  // No field of that name, or no table: the variable.
+  rt.assign("TOTAL", Value(5));
+  EXPECT_EQ(rt.var("TOTAL"), Value(5));
+  rt.db.select(2);
+  rt.assign("CODE", Value("v2"));
+  EXPECT_EQ(rt.var("CODE"), Value("v2"));
+  EXPECT_EQ(otherCode(), Value("NEW "));
+}
+
+TEST(Runtime, TheSettingsAreTheOnesTheFacilitiesObey) {
+  testing::Rig rig;
+  auto& rt = *rig.rt;
+  const Settings& s = rt.settings;
+  EXPECT_EQ(s.dateFormat, "mm/dd/yy");
+  EXPECT_EQ(s.epoch, 1900);
+  EXPECT_TRUE(s.exclusive);
+  EXPECT_TRUE(s.console);
+  EXPECT_EQ(s.device, Settings::Device::Screen);
+  EXPECT_FALSE(s.printer);
+  EXPECT_EQ(s.printerName, "LPT1");
+  EXPECT_EQ(s.margin, 0);
+
+  // One value, whoever sets it.
+  rt.settings.exclusive = false;
+  EXPECT_FALSE(rt.db.exclusiveDefault());
+  rt.db.setExclusiveDefault(true);
+  EXPECT_TRUE(rt.settings.exclusive);
+  rt.con.setConsole(false);
+  EXPECT_FALSE(rt.settings.console);
+  rt.con.qout("hidden");
+  EXPECT_EQ(rig.row(1), std::string(80, ' '));
+  rt.settings.console = true;
+  rt.con.qout("shown");
+  EXPECT_EQ(rig.row(1).substr(0, 5), "shown");
+
+  // The evaluator's date format, also inside a table's filter.
+  rt.vars.makePublic("D") = Value(stod("20261214"));
+  EXPECT_EQ(eval(rt, "DTOC(D)"), Value("12/14/26"));
+  rt.settings.dateFormat = "dd/mm/yyyy";
+  EXPECT_EQ(eval(rt, "DTOC(D)"), Value("14/12/2026"));
+  makeItems(rig, {"A", "B"});
+  ASSERT_TRUE(rt.db.use("ITEMS"));
+  ASSERT_TRUE(rt.db.area().setFilter("DTOC(D) = '14/12/2026'"));
+  rt.db.area().goTop();
+  EXPECT_EQ(rt.db.area().recno(), 1u);
+  rt.settings.dateFormat = "mm/dd/yy";
+  rt.db.area().goTop();
+  EXPECT_TRUE(rt.db.area().eof());
+  // Two-digit years count from the epoch.
+  EXPECT_EQ(eval(rt, "DTOS(CTOD('01/02/49'))"), Value("19490102"));
+  rt.settings.epoch = 1950;
+  EXPECT_EQ(eval(rt, "DTOS(CTOD('01/02/49'))"), Value("20490102"));
 }
 
 TEST(Runtime, DefaultHandlerAnswersZeroDivideWithZeroAndQuitEndsWithCodeOne) {
@@ -108,22 +227,74 @@ TEST(Runtime, DefaultHandlerAnswersZeroDivideWithZeroAndQuitEndsWithCodeOne) {
   EXPECT_NE(out.find("Called from NET_USE\nCalled from MAIN\n"), std::string::npos) << out;
 }
 
+// The words on the alert's button row, read from the screen as the alert
+// showed it while it waited for its key.
+std::vector<std::string> buttons(const Screen& shown) {
+  for (int r = 0; r < Screen::kRows; ++r) {
+    std::string row = shown.rowText(r);
+    if (row.find(" Quit ") == std::string::npos) continue;
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : row + " ") {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        w += c;
+      } else if (!w.empty()) {
+        words.push_back(w);
+        w.clear();
+      }
+    }
+    return words;
+  }
+  return {};
+}
+
 TEST(Runtime, AlertOffersOnlyWhatTheErrorAllowsAndRetryRepeats) {
+  struct Case {
+    bool canRetry, canDefault;
+    int key;
+    std::vector<std::string> shown;
+    std::optional<ErrorChoice> answer;  // none: Quit ends the program
+  } cases[] = {
+      {false, false, 'Q', {"Quit"}, std::nullopt},
+      {true, false, 'R', {"Quit", "Retry"}, ErrorChoice::Retry},
+      {false, true, 'D', {"Quit", "Default"}, ErrorChoice::Default},
+      {true, true, 'D', {"Quit", "Retry", "Default"}, ErrorChoice::Default},
+      // Right arrow moves to the next choice, Enter takes it.
+      {true, true, 4, {"Quit", "Retry", "Default"}, ErrorChoice::Retry},
+  };
+  for (const auto& c : cases) {
+    testing::Rig rig;
+    std::vector<std::vector<std::string>> seen;
+    rig.con.setWaitHook([&] { seen.push_back(buttons(rig.con.screen())); });
+    rig.term.pushKey(c.key);
+    if (c.key == 4) rig.term.pushKey(13);
+    Error e = baseError(EG_OPEN, 1001, "Open error", "");
+    e.canRetry = c.canRetry;
+    e.canDefault = c.canDefault;
+    if (c.answer) {
+      EXPECT_EQ(rig.rt->errors().raise(e), *c.answer);
+    } else {
+      EXPECT_THROW(rig.rt->errors().raise(e), ProgramEnd);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], c.shown);
+    // The screen under the alert is back.
+    EXPECT_EQ(rig.row(12), std::string(80, ' '));
+  }
+
+  // Retry repeats the operation: a table open that fails until the file
+  // is there. The alert comes again after the first Retry; the file is made
+  // while the second alert waits, and the second Retry opens it.
   testing::Rig rig;
-  // Right arrow moves to Retry, Enter takes it; then the file exists.
-  rig.term.pushKeys({4, 13});
-  int tries = 0;
-  Error e;
-  e.subsystem = "DBFNTX";
-  e.subCode = 1001;
-  e.description = "Open error";
-  e.filename = "X.dbf";
-  e.canRetry = true;
-  EXPECT_EQ(rig.rt->errors().raise(e), ErrorChoice::Retry);
-  ++tries;
-  EXPECT_EQ(tries, 1);
-  // The screen under the alert is back.
-  EXPECT_EQ(rig.row(12), std::string(80, ' '));
+  int alerts = 0;
+  rig.con.setWaitHook([&] {
+    EXPECT_EQ(buttons(rig.con.screen()), (std::vector<std::string>{"Quit", "Retry", "Default"}));
+    if (++alerts == 2) makeItems(rig, {"A"});
+  });
+  rig.term.pushKeys({'R', 'R'});
+  EXPECT_TRUE(rig.rt->db.use("ITEMS"));
+  EXPECT_EQ(alerts, 2);
+  EXPECT_TRUE(rig.rt->db.area().used());
 }
 
 TEST(Runtime, CancelWritesTheChainAndEndsWithCodeZero) {

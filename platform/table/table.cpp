@@ -1299,7 +1299,7 @@ bool TableEngine::use(const std::string& file, std::optional<std::string> alias,
     errors_.raise(e);
     return false;
   }
-  bool ex = exclusive.value_or(exclusiveDefault_);
+  bool ex = exclusive.value_or(exclusiveDefault());
   for (;;) {
     Error err;
     switch (a.open(shown, env_.resolve(shown), al, ex, readOnly, err)) {

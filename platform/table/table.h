@@ -81,6 +81,7 @@
 #include "platform/expr/expr.h"
 #include "platform/ntx/ntx.h"
 #include "platform/core/error.h"
+#include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/table/dbf_format.h"
 
@@ -332,8 +333,13 @@ class TableEngine {
 
   bool netErr() const { return netErr_; }
   void setNetErr(bool v) { netErr_ = v; }
-  bool exclusiveDefault() const { return exclusiveDefault_; }
-  void setExclusiveDefault(bool v) { exclusiveDefault_ = v; }
+  // The exclusive-by-default setting, kept in the settings the engine was
+  // given (see platform/core/settings.h); its own until then.
+  bool exclusiveDefault() const { return settings_->exclusive; }
+  void setExclusiveDefault(bool v) { settings_->exclusive = v; }
+  // From now on the engine reads and writes `s` (which must outlive it, or
+  // be replaced first); nullptr goes back to the engine's own settings.
+  void useSettings(Settings* s) { settings_ = s != nullptr ? s : &ownSettings_; }
 
  private:
   Env& env_;
@@ -342,7 +348,8 @@ class TableEngine {
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int current_ = 1;
   bool netErr_ = false;
-  bool exclusiveDefault_ = true;
+  Settings ownSettings_;
+  Settings* settings_ = &ownSettings_;
   uint64_t residentBudget_ = kDefaultResidentBudget;
 };
 

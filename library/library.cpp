@@ -1,0 +1,13 @@
+#include "library/library.h"
+
+#include "screen/routines.h"
+#include "tables/routines.h"
+
+namespace pos {
+
+void registerLibrary(Runtime& rt) {
+  screen::registerScreenRoutines(rt);
+  tables::registerTableRoutines(rt);
+}
+
+}  // namespace pos

@@ -1,0 +1,41 @@
+// The screen routines callable by name, one line each.
+//
+// A new routine: write its body, a plain typed function in this folder
+// declared in namespace `body` of its file's header, and add its handle here:
+//     void body::kotak(Runtime& rt, double top, double left, double bottom, double right);
+//     Routine<body::kotak>{"KOTAK"},
+// The handle names the routine and may give its ArgumentRule (what a wrong
+// argument offers beside Quit). A routine that C++ code calls keeps its
+// handle in the header instead (inline constexpr Routine<body::kotak>
+// KOTAK{"KOTAK"};), is listed here as KOTAK and is called as
+// KOTAK(rt, 5, 5, 10, 30), which opens its frame as a call by name does.
+#include "screen/routines.h"
+
+#include "screen/window.h"
+
+namespace pos::screen {
+
+namespace {
+
+const RoutineDef kRoutines[] = {
+    // Window stack and message box.
+    WOPEN, WCLOSE, MESS, SAYSPREAD, SOUND,
+    Routine<body::wclose1>{"WCLOSE1"},
+    Routine<body::bell>{"BELL"},
+    // Kept for the suite's host programs that call them.
+    Routine<body::nothing>{"CLEARSLOW"},
+    Routine<body::nothing>{"WSELECT"},
+    Routine<body::nothing>{"SETKXLAT"},
+    Routine<body::nothing>{"CSETREF"},
+    Routine<body::nothing>{"SHOWTIME"},
+    Routine<body::nothing>{"WMODE"},
+    Routine<body::nothing>{"WBOARD"},
+    Routine<body::nothing>{"WSETSHADOW"},
+    Routine<body::nothing>{"WBOX"},
+};
+
+}  // namespace
+
+void registerScreenRoutines(Runtime& rt) { defineRoutines(rt, kRoutines); }
+
+}  // namespace pos::screen
