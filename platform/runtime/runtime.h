@@ -45,6 +45,7 @@
 #include "platform/core/error.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
+#include "platform/runtime/hot_keys.h"
 #include "platform/runtime/variables.h"
 #include "platform/table/table.h"
 
@@ -70,6 +71,7 @@ class Runtime : public expr::Context {
   table::TableEngine db;
   files::ByteFiles files{env};
   Variables vars;
+  HotKeys hotKeys;
 
   // --- routines by name ---------------------------------------------------
   void define(std::string_view name, RoutineFn fn);
@@ -86,6 +88,10 @@ class Runtime : public expr::Context {
   // read) that the library's hot-key routines ignore. An empty name clears
   // the binding.
   void setKey(int code, std::string_view routine);
+  // For the waits that run hot keys: runs the action bound to `key`, handed
+  // the routine that waits (the innermost of the chain), line 0 and
+  // `variable`; false when the key has no binding.
+  bool runHotKey(int key, std::string_view variable = {});
 
   // --- chain of calling routines -----------------------------------------
   class Frame {

@@ -57,25 +57,26 @@ TEST(Runtime, RoutinesAreCalledByNameWithoutRegardToCase) {
   EXPECT_EQ(e->eval(rt).n(), 4);
 }
 
-TEST(Runtime, HotKeysCallTheirRoutineInsideTheWaitBehindAPrompt) {
+TEST(Runtime, AHotKeyCallsItsRoutineByNameWithTheThreeValues) {
   testing::Rig rig;
   auto& rt = *rig.rt;
-  int calls = 0;
-  size_t argc = 0;
+  Args seen;
   rt.define("PRICELIST", [&](Runtime&, Args& a) {
-    ++calls;
-    argc = a.size();
+    seen = a;
     return Value();
   });
+  rt.define("ENTRY", [&](Runtime& r, Args&) { return Value(r.runHotKey(-5, "SKU")); });
   rt.setKey(-5, "pricelist");
-  rig.term.pushKeys({-5, 'a'});
-  EXPECT_EQ(rt.con.waitPrompt(), 'a');
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(argc, 3u);
+  // The routine that waits, line 0 and the name being read.
+  EXPECT_EQ(rt.call("ENTRY"), Value(true));
+  EXPECT_EQ(seen, (Args{Value("ENTRY"), Value(0), Value("SKU")}));
+  seen.clear();
+  EXPECT_TRUE(rt.runHotKey(-5));  // at the top: no routine waits
+  EXPECT_EQ(seen, (Args{Value(""), Value(0), Value("")}));
   rt.setKey(-5, "");
-  rig.term.pushKeys({-5});
-  EXPECT_EQ(rt.con.waitPrompt(), -5);
-  EXPECT_EQ(calls, 1);
+  seen.clear();
+  EXPECT_FALSE(rt.runHotKey(-5));
+  EXPECT_TRUE(seen.empty());
 }
 
 
