@@ -187,6 +187,11 @@ double Runtime::varNumber(std::string_view name) {
   return v.isNumber() ? v.n() : 0;
 }
 
+Date Runtime::today() {
+  const WallTime t = env.clock().wallTime();
+  return dateFromYmd(t.year, t.month, t.day);
+}
+
 // --- errors -----------------------------------------------------------------
 
 void Runtime::fail(Error e) {

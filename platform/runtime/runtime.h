@@ -20,7 +20,7 @@
 //  - The settings (platform/core/settings.h) live here; the table engine and
 //    the console read and write them, never a copy of their own. The
 //    evaluator's date format and two-digit-year epoch are settings.dateFormat
-//    and settings.epoch.
+//    and settings.epoch; its DATE() is today() (the environment's clock).
 //  - Errors handed to errors() go to the default error handler (or to the
 //    handler a test installs): an alert with Quit, Retry and Default where
 //    the error allows them. Quit writes the message and the chain to the
@@ -146,6 +146,8 @@ class Runtime : public expr::Context {
   bool readField(std::string_view name, Value& out) override;
   std::string_view dateFormat() const override { return settings.dateFormat; }
   int dateEpoch() const override { return settings.epoch; }
+  // Today's date from the clock (Clock::wallTime; virtual in tests).
+  Date today() override;
 
  private:
   class DefaultHandler : public ErrorHandler {

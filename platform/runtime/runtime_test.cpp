@@ -57,6 +57,19 @@ TEST(Runtime, RoutinesAreCalledByNameWithoutRegardToCase) {
   EXPECT_EQ(e->eval(rt).n(), 4);
 }
 
+TEST(Runtime, TodayAndTheEvaluatorsDateComeFromTheClock) {
+  testing::Rig rig;
+  auto& rt = *rig.rt;
+  rig.clock.setWallTime(WallTime{2025, 2, 28, 23, 59, 59});
+  EXPECT_EQ(rt.today(), dateFromYmd(2025, 2, 28));
+  auto e = expr::Expression::compile("DTOC(DATE())");
+  ASSERT_TRUE(e);
+  rt.settings.dateFormat = "dd/mm/yyyy";
+  EXPECT_EQ(e->eval(rt), Value("28/02/2025"));
+  rig.clock.advance(1000);  // past midnight
+  EXPECT_EQ(e->eval(rt), Value("01/03/2025"));
+}
+
 TEST(Runtime, AHotKeyCallsItsRoutineByNameWithTheThreeValues) {
   testing::Rig rig;
   auto& rt = *rig.rt;
