@@ -11,6 +11,8 @@
 // KOTAK(rt, 5, 5, 10, 30), which opens its frame as a call by name does.
 #include "screen/routines.h"
 
+#include "screen/effects.h"
+#include "screen/tunes.h"
 #include "screen/window.h"
 
 namespace pos::screen {
@@ -32,6 +34,17 @@ const RoutineDef kRoutines[] = {
     Routine<body::nothing>{"WBOARD"},
     Routine<body::nothing>{"WSETSHADOW"},
     Routine<body::nothing>{"WBOX"},
+    // Screen effects.
+    Routine<body::bklyr>{"BKLYR"},
+    Routine<body::ttplyr>{"TTPLYR"},
+    Routine<body::poros>{"POROS"},
+    Routine<body::poros1>{"POROS1"},
+    Routine<body::turun>{"TURUN"},
+    // Tunes.
+    Routine<body::pbba>{"PBBA"},
+    Routine<body::slrm>{"SLRM"},
+    Routine<body::ap>{"AP"},
+    Routine<body::sowe>{"SOWE"},
 };
 
 }  // namespace
