@@ -1,7 +1,8 @@
 #include "screen/effects.h"
 
-#include <cmath>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace pos::screen {
 
@@ -51,6 +52,8 @@ void openText(Runtime& rt, const std::string& text, double row, Opening how, int
   set(rt, "LENVAR1", steps);
   set(rt, "VAR1", left);
   set(rt, "VAR2", right);
+  // Step i shows 2i characters centred on the middle, between columns 40
+  // and 41 (the last step of an odd length one more on the left).
   for (int i = 1; i <= steps; ++i) {
     const int start = 41 - i;
     set(rt, "I", i);
