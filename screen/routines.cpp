@@ -12,6 +12,7 @@
 #include "screen/routines.h"
 
 #include "screen/boxes.h"
+#include "screen/ok_box.h"
 #include "screen/wait_box.h"
 #include "screen/window.h"
 
@@ -35,8 +36,8 @@ const RoutineDef kRoutines[] = {
     Routine<body::nothing>{"WBOX"},
     // Framed boxes and titled windows.
     KOTAK1, KOTAK2, KOTAK, T_BOX, T_BTITLE, OW,
-    // Wait boxes.
-    WAITING, FINISH,
+    // The yes/no box and the wait boxes.
+    OK, WAITING, FINISH,
 };
 
 }  // namespace

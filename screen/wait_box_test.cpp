@@ -68,7 +68,7 @@ TEST_F(WaitBoxTest, WaitingLeavesItsBoxOpenAndFinishPutsEverythingBack) {
   EXPECT_EQ(rt.var("OLD"), Value("W+/B,N/W"));
 
   bool ran = false;
-  rt.con.setKey(-5, [&](int) { ran = true; });
+  rt.hotKeys.set(-5, [&](const HotKeyCall&) { ran = true; });
   rig.term.pushKey(-5);
   rt.call("FINISH");
   EXPECT_FALSE(ran);  // the key is taken, its hot key does not run
