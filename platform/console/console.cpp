@@ -249,6 +249,11 @@ void Console::pollBreak() {
   polledOnce_ = true;
   lastPollMs_ = now;
   if (pollHook_) pollHook_();
+  drainKeys();
+  if (dirty_ && now - lastPresentMs_ >= kRefreshMs) present();
+}
+
+void Console::drainKeys() {
   while (std::optional<int> k = terminal_.readKey(0)) {
     if (*k == keys::Cancel) {
       cancel();
@@ -257,7 +262,23 @@ void Console::pollBreak() {
     }
   }
   handleInterrupt(terminal_.takeInterrupt());
-  if (dirty_ && now - lastPresentMs_ >= kRefreshMs) present();
+}
+
+// --- pacing ------------------------------------------------------------------
+
+int64_t Console::paceMs(int64_t passes) {
+  if (passes <= 0) return 0;
+  return std::max(kMinPaceMs, passes * kPassMicros / 1000);
+}
+
+void Console::pace(int64_t passes) {
+  const int64_t ms = paceMs(passes);
+  if (ms == 0) return;
+  present();
+  if (waitHook_) waitHook_();
+  handleInterrupt(terminal_.takeInterrupt());
+  clock_.sleepMs(ms);
+  drainKeys();
 }
 
 }  // namespace pos

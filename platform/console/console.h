@@ -143,10 +143,25 @@ class Console {
   // The duration of a tone of `ticks` clock ticks, in milliseconds.
   static int toneMs(double ticks);
 
+  // --- pacing ---------------------------------------------------------------
+  // The pause of a screen effect, given as a busy count: `passes` passes of
+  // a loop that only counts. It lasts the same on every machine, on the
+  // clock: passes x kPassMicros, and never less than kMinPaceMs (none for
+  // 0 passes or fewer), so that every step of an effect stays on the screen
+  // long enough for a person to see it. At 10 microseconds a pass, a count
+  // of 25 or 149 gives the 20 ms floor, 2,500 gives 25 ms, 3,999 gives
+  // 39 ms and 40,000 gives 400 ms. The screen is shown first; no key is
+  // read: the cancel key and the break key are noticed, other keys typed
+  // meanwhile go to the type-ahead buffer.
+  void pace(int64_t passes);
+  static int64_t paceMs(int64_t passes);
+  static constexpr int64_t kPassMicros = 10;
+  static constexpr int64_t kMinPaceMs = 20;
+
   // Runs before every wait for a key (a read with a time limit or without
-  // one) and before every tone: the runtime gives back the locks it keeps
-  // between operations, so that no other station waits for a program that
-  // waits for its user.
+  // one), before every tone and every pause of pace(): the runtime gives
+  // back the locks it keeps between operations, so that no other station
+  // waits for a program that waits for its user or paces an effect.
   void setWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
   // Runs whenever pollBreak() really polls (at most every kBreakPollMs): a
   // long pass gives back, at that pace, the locks kept between operations
@@ -175,6 +190,9 @@ class Console {
   void touched();
   void lineOutput(std::string_view bytes);
   void handleInterrupt(Interrupt what);
+  // Takes the keys the terminal holds: the cancel key cancels, the others
+  // go to the type-ahead buffer.
+  void drainKeys();
   void cancel();
   [[noreturn]] void terminate();
   void addTypeAhead(int code);
