@@ -28,23 +28,23 @@ size_t FieldEdit::cursor() const {
 
 void FieldEdit::type(char c, bool insert) {
   if (edits_.empty() || typedOut_) return;
+  const bool point = isNumber() && (c == '.' || (c == ',' && mask_.exchanges()));
   if (isNumber() && !touched_) {
-    // The first key typed replaces the number.
+    // The first key typed replaces the number; one refused changes nothing.
+    if (!point && mask_.accept(edits_[0], c) == 0) return;
     for (size_t i : edits_) text_[i] = ' ';
     for (auto& ch : text_)
       if (ch == '-') ch = ' ';
     at_ = 0;
+    changed_ = true;
   }
   touched_ = true;
-  if (isNumber() && (c == '.' || (c == ',' && mask_.exchanges()))) {
+  if (point) {
     toPoint();
     return;
   }
   const char ch = mask_.accept(edits_[at_], c);
-  if (ch == 0) {
-    if (isNumber()) showNumberLiterals();
-    return;
-  }
+  if (ch == 0) return;
   if (insert)
     for (size_t i = edits_.size() - 1; i > at_; --i) text_[edits_[i]] = text_[edits_[i - 1]];
   text_[edits_[at_]] = ch;

@@ -14,8 +14,9 @@
 //    one drops off). The cursor then moves to the next edit position; after
 //    the last one it stands just after it ("typed out"), where further
 //    characters are ignored until the cursor moves back.
-//  - A number field: the first key typed, before any other key, blanks
-//    every edit position, so typing replaces the number. "." (also ","
+//  - A number field: the first character typed, before any other key,
+//    blanks every edit position when the field takes it (a digit, a sign, a
+//    blank or the point), so typing replaces the number. "." (also ","
 //    under "@E") puts the integer digits typed so far right-aligned before
 //    the decimal point and the cursor on the first decimal; without a
 //    decimal point it is ignored. While edited, a "," of the picture shows

@@ -114,6 +114,18 @@ TEST_F(FormTest, EditingOneField) {
   }
 }
 
+TEST_F(FormTest, TheFirstDigitTypedReplacesANumberAKeyRefusedChangesNothing) {
+  std::vector<std::string> seen;
+  rt.hotKeys.set(F6, [&](const HotKeyCall&) { seen.push_back(shown(5, 10, 8)); });
+  rt.vars.assign("X", Value(5));
+  ui::addField(rt, 5, 10, "X", "9999 pcs");
+  keys(typed("a") + std::vector<int>{F6} + typed("1") + std::vector<int>{F6, Enter});
+  ui::readFields(rt);
+  EXPECT_EQ(seen, (std::vector<std::string>{"   5 pcs", "1    pcs"}));
+  EXPECT_EQ(var("X"), Value(1));
+  EXPECT_EQ(shown(5, 10, 8), "   1 pcs");
+}
+
 TEST_F(FormTest, AnImpossibleDateIsRefusedWithATone) {
   for (const char* format : {"mm/dd/yy", "dd/mm/yyyy"}) {
     SCOPED_TRACE(format);
