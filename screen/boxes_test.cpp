@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/recording_handler.h"
-#include "platform/testing/rig.h"
-#include "screen/routines.h"
+#include "screen/screen_test_util.h"
 
 namespace pos::screen {
 namespace {
@@ -12,19 +11,7 @@ namespace {
 constexpr uint8_t kYellowOnBlack = 0x0E;
 constexpr uint8_t kCyanOnBlack = 0x0B;
 
-struct BoxesTest : ::testing::Test {
-  testing::Rig rig;
-  Runtime& rt = *rig.rt;
-  BoxesTest() {
-    registerScreenRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.con.setColor("W+/B,N/W");
-  }
-  // Fills the screen with '.', so that what a routine leaves alone shows.
-  void paint() {
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
-  }
-  const Cell& cell(int r, int c) { return rt.con.screen().at(r, c); }
+struct BoxesTest : ScreenTest {
   Value call(const char* name, Args args) { return rt.call(name, std::move(args)); }
   static Args nums(std::initializer_list<int> v) {
     Args out;
@@ -62,7 +49,6 @@ TEST(KotakGrowth, SquaresAroundTheCentreThenFullHeightOrWidth) {
 }
 
 TEST_F(BoxesTest, KotakDrawsTheStandardBoxAndItsShadowAndPutsTheColourBack) {
-  paint();
   rt.vars.makePrivate("AW", Value("caller's"));
   EXPECT_EQ(call("KOTAK", nums({5, 10, 15, 70, 2, 8})), Value(0));
   EXPECT_EQ(rig.row(5).substr(10, 61), "\xD5" + std::string(59, '\xCD') + "\xB8");
@@ -175,7 +161,6 @@ TEST(TBoxGrowth, StepCountsAndFirstBoxes) {
 }
 
 TEST_F(BoxesTest, TBoxWithoutFillLeavesEveryStepsFrameAndSetsItsVariables) {
-  paint();
   rt.vars.makePrivate("T_EDGE", Value("caller's"));
   EXPECT_EQ(call("T_BOX", {Value(0), Value(0), Value(4), Value(8), Value(1), Value("")}), Value(true));
   // Five growing boxes (columns 4 to 8), the last two the whole box, then

@@ -4,22 +4,16 @@
 
 #include "platform/console/keys.h"
 #include "platform/testing/recording_handler.h"
-#include "platform/testing/rig.h"
-#include "screen/routines.h"
+#include "screen/screen_test_util.h"
 
 namespace pos::screen {
 namespace {
 
-struct OkTest : ::testing::Test {
-  testing::Rig rig;
-  Runtime& rt = *rig.rt;
+// In the colours a program starts with.
+struct OkTest : ScreenTest {
   // The screen as the menu showed it when F6 was read.
   Screen seen;
-  OkTest() {
-    registerScreenRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.con.setColor("W/N,N/W,N/N,N/N,N/W");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
+  OkTest() : ScreenTest("W/N,N/W,N/N,N/N,N/W") {
     rt.hotKeys.set(keys::F6, [this](const HotKeyCall&) { seen = rt.con.screen(); });
   }
   int tones() {

@@ -3,22 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/recording_handler.h"
-#include "platform/testing/rig.h"
-#include "screen/routines.h"
+#include "screen/screen_test_util.h"
 
 namespace pos::screen {
 namespace {
 
-struct WaitBoxTest : ::testing::Test {
-  testing::Rig rig;
-  Runtime& rt = *rig.rt;
-  WaitBoxTest() {
-    registerScreenRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.con.setColor("W+/B,N/W");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
-  }
-  int depth() { return static_cast<int>(rt.var("NO_LYR").n()); }
+struct WaitBoxTest : ScreenTest {
   // Row 7 as the terminal showed it while FINISH waited for its key.
   std::string shownRow7() { return rig.term.shown().rowText(7); }
 };

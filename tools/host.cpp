@@ -24,7 +24,13 @@
 //                      Alt+F1 P_CALC, Alt+F2 CHAT;
 // then evaluates each EXPR in order with the expression evaluator, which
 // calls the library's routines by name (for example 'OK(" Delete")' or
-// 'KOTAK(5,10,15,70,2,8)').
+// 'KOTAK(5,10,15,70,2,8)'). Beside them the host offers a form entry as a
+// host program of the suite writes one:
+//   HOSTGET(row, col, name [, picture])  adds an entry field on the name (a
+//                      field of the current work area, else a variable) to
+//                      GETLIST and shows it;
+//   HOSTREAD()         reads the fields of GETLIST, empties it and returns
+//                      the code of the key that ended the read.
 //   --result FILE      writes one line per EXPR as soon as it has a value: a
 //                      text as it is (trailing blanks kept), a number in plain
 //                      decimals, a date in the date format in force, .T. or
@@ -46,9 +52,12 @@
 #include <vector>
 
 #include "library/library.h"
+#include "platform/console/draw.h"
 #include "platform/console/keys.h"
 #include "platform/expr/expr.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/routine.h"
+#include "platform/ui/form.h"
 #include "platform/ui/wait_key.h"
 #include "sarnid2/job_frame.h"
 
@@ -159,6 +168,27 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
+void hostGet(Runtime& rt, double row, double col, const std::string& name,
+             std::optional<std::string> picture) {
+  pos::ui::addField(rt, pos::console::toCell(row), pos::console::toCell(col), name, picture.value_or(""));
+}
+
+int hostRead(Runtime& rt) {
+  pos::ui::readFields(rt);
+  pos::ui::clearFields(rt);
+  return rt.con.lastKey();
+}
+
+const pos::RoutineDef kHostRoutines[] = {
+    pos::Routine<hostGet>{"HOSTGET"},
+    pos::Routine<hostRead>{"HOSTREAD"},
+};
+
+void setup(Runtime& rt) {
+  pos::registerLibrary(rt);
+  pos::defineRoutines(rt, kHostRoutines);
+}
+
 // Evaluates an expression held as text; a syntax error goes to the error
 // handler like any other error.
 Value evaluate(Runtime& rt, const std::string& text) {
@@ -238,6 +268,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return pos::runProgram(pos::registerLibrary,
+  return pos::runProgram(setup,
                          [&](Runtime& rt) { runHost(rt, o, o.result ? &result : nullptr); });
 }
