@@ -1,0 +1,120 @@
+// One open table file: the header read at the open, the record count, and
+// the records, each read and written whole.
+//
+// Record access through a shared mapping: an open maps the header and the
+// records known at the open (File::mapShared, read-write for a read-write
+// open, read-only otherwise), and a record inside it is read and written by
+// copying from and into the mapping instead of one read or write call each.
+// The copy into the mapping is the write, made at the same moments and
+// under the same locks as a write call; the system's file cache is the
+// same one that other stations' reads and writes go through, so a record
+// read again once locked sees the last change of the station that held the
+// lock before. The mapping is safe to keep while the table is open: a file
+// only shrinks by PACK or ZAP, which need an exclusive open, and our share
+// lock (shared while we hold the table) refuses that to every other
+// station. Records appended later (by anyone) lie past the mapping and are
+// read and written with one call each until enough of them are there to
+// extend the mapping; appends themselves are ordinary writes. sync() writes
+// back the pages changed through the mapping as well. Pages touched through
+// the mapping count as the program's resident memory: once the pieces of
+// the file touched since the last release could exceed the resident
+// budget, they are given back (they stay in the system's cache). A table
+// walked in an order that would need that every few hundred records (a
+// large table in index order: every access would map pages anew, dearer
+// than a read call) drops its mapping and goes on with a call per record.
+// When the system cannot map a file, records are read and written with
+// calls as well.
+//
+// Errors: a failed read or write is reported to the error handler as a
+// read or write error of the table (Retry tries again).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/core/value.h"
+#include "platform/env/env.h"
+#include "platform/table/dbf_format.h"
+
+namespace pos::table {
+
+class RecordFile {
+ public:
+  explicit RecordFile(ErrorHandler& errors) : errors_(errors) {}
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  enum class OpenResult { Ok, Sharing, Failed };
+  // Opens `path` (shown to the user as `shown`) and takes the share-mode
+  // lock: exclusive for an exclusive open that is not read-only, shared
+  // otherwise. Sharing: the open or the lock was refused because another
+  // open file holds the table. Failed: `err` tells why.
+  OpenResult open(Env& env, const std::string& path, const std::string& shown, bool exclusive,
+                  bool readOnly, uint64_t residentBudget, Error& err);
+  // Unmaps and closes the file, which releases every lock of this open.
+  void close();
+
+  bool isOpen() const { return file_ != nullptr; }
+  File& file() { return *file_; }
+  const DbfHeader& header() const { return hdr_; }
+  const std::string& shownName() const { return shown_; }
+  bool exclusive() const { return exclusive_; }
+  bool readOnly() const { return readOnly_; }
+
+  // The record count as last read: at the open, by refreshCount(), or as
+  // set by an append of ours.
+  uint32_t lastRec() const { return lastRec_; }
+  // Reads the header's count again (a shared table only: nobody else
+  // appends to an exclusive one).
+  void refreshCount();
+
+  uint64_t recordOffset(uint32_t r) const {
+    return uint64_t(hdr_.headerLen) + uint64_t(r - 1) * hdr_.recLen;
+  }
+  // Record r into `dst` (recLen bytes; blanks past the end of the file).
+  // False when the read failed and was not retried: `dst` is blank.
+  bool read(uint32_t r, char* dst);
+  // `src` (recLen bytes) as record r. False when the write failed and was
+  // not retried.
+  bool write(uint32_t r, const char* src);
+  // Records first .. first+count-1 into `out`, with one call (index builds).
+  bool readRecords(uint32_t first, uint32_t count, std::string& out);
+  // Writes a blank record n+1 and the end byte, then the header's date and
+  // count n+1, and counts the record. False when the record could not be
+  // written (nothing counted); a failed count is reported and left.
+  bool appendBlank(uint32_t n, const Date& today);
+  // Writes `today` as the header's date of last update (no report).
+  void stampDate(const Date& today);
+  // Has the system commit the file, pages changed through the mapping
+  // included; a failure is reported as a write error (Retry tries again).
+  void sync();
+
+ private:
+  void mapRecords(uint64_t fileSize);
+  bool extendMapping();
+  void dropMapping();
+  bool touch(uint64_t off);
+  char* mapped(uint32_t r, bool forWrite);
+
+  ErrorHandler& errors_;
+  std::unique_ptr<File> file_;
+  DbfHeader hdr_;
+  std::string shown_;
+  bool exclusive_ = false;
+  bool readOnly_ = false;
+  uint32_t lastRec_ = 0;
+
+  // The shared mapping of the header and records (null when none).
+  uint8_t* map_ = nullptr;
+  bool mapOk_ = false;             // false: no mapping wanted any more (failed, dropped)
+  uint32_t mapRecs_ = 0;           // records wholly inside the mapping
+  uint64_t residentBudget_ = 0;
+  std::vector<uint64_t> touched_;  // pieces of the file touched since the last release
+  uint64_t touchedPieces_ = 0;
+  uint64_t accessesSinceRelease_ = 0;
+};
+
+}  // namespace pos::table
