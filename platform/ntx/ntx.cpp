@@ -478,7 +478,9 @@ class NtxImpl final : public NtxIndex {
     // The header as every station sees it, without a read call: while the
     // fields that each change of the index rewrites read the same, the
     // cached pages and the known file size still hold. (Read under the
-    // index lock, so no writer is halfway through them.)
+    // index lock, so no writer is halfway through them.) The mapping is
+    // only there where the file system keeps it in step with every station
+    // (File::mapPrefix refuses it elsewhere); then the header is read.
     if (!first && trusted_) {
       if (!headerMap_) headerMap_ = file_->mapPrefix(kPage);
       const uint8_t* m = headerMap_;

@@ -1,6 +1,5 @@
 #include "platform/table/record_file.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/table/table.h"
@@ -10,15 +9,6 @@ namespace pos::table {
 
 namespace {
 
-// Resident pages of the table mapping are counted in pieces of 2 MiB of the
-// file: the system may map a whole cached piece of up to that size at one
-// access, so a touched piece is resident as a whole in the worst case.
-constexpr unsigned kPieceShift = 21;
-// A release after fewer record accesses than this means the area walks the
-// table in an order that maps pages anew at nearly every access (a fault
-// that maps a large piece costs more than a read call): the area then drops
-// the mapping.
-constexpr uint64_t kMinAccessesPerRelease = 1024;
 // Records appended past the mapping before it is extended over them.
 constexpr uint32_t kExtendRecords = 64;
 
@@ -45,8 +35,7 @@ void putDate(char* p, const Date& d) {
 }  // namespace
 
 RecordFile::OpenResult RecordFile::open(Env& env, const std::string& path, const std::string& shown,
-                                        bool exclusive, bool readOnly, uint64_t residentBudget,
-                                        Error& err) {
+                                        bool exclusive, bool readOnly, Error& err) {
   std::unique_ptr<File> f;
   int rc = env.open(path, readOnly ? OpenMode::Read : OpenMode::ReadWrite, f);
   if (rc != 0) {
@@ -93,8 +82,10 @@ RecordFile::OpenResult RecordFile::open(Env& env, const std::string& path, const
   exclusive_ = ex;
   readOnly_ = readOnly;
   lastRec_ = hdr_.recCount;
-  residentBudget_ = residentBudget;
-  mapRecords(size);
+  map_ = nullptr;
+  mapRecs_ = 0;
+  mapOk_ = hdr_.recLen > 0;
+  if (lastRec_ > 0 && size > hdr_.headerLen) extendMapping();
   return OpenResult::Ok;
 }
 
@@ -102,8 +93,6 @@ void RecordFile::close() {
   map_ = nullptr;  // unmapped with the file
   mapOk_ = false;
   mapRecs_ = 0;
-  touched_.clear();
-  touchedPieces_ = accessesSinceRelease_ = 0;
   file_.reset();  // releases every lock of this open
   hdr_ = DbfHeader{};
   shown_.clear();
@@ -126,15 +115,6 @@ void RecordFile::refreshCount() {
 // ---------------------------------------------------------------------------
 // The mapping
 
-void RecordFile::mapRecords(uint64_t fileSize) {
-  map_ = nullptr;
-  mapRecs_ = 0;
-  touched_.clear();
-  touchedPieces_ = accessesSinceRelease_ = 0;
-  mapOk_ = hdr_.recLen > 0;
-  if (lastRec_ > 0 && fileSize > hdr_.headerLen) extendMapping();
-}
-
 // Maps the records that both the count and the file's size say are there.
 bool RecordFile::extendMapping() {
   uint64_t size = 0;
@@ -150,40 +130,6 @@ bool RecordFile::extendMapping() {
   }
   map_ = m;
   mapRecs_ = recs;
-  touched_.resize(((len - 1) >> kPieceShift) / 64 + 1, 0);
-  return true;
-}
-
-void RecordFile::dropMapping() {
-  file_->releaseResident();
-  map_ = nullptr;
-  mapRecs_ = 0;
-  mapOk_ = false;
-}
-
-// Counts an access to the record at `off`; gives the resident pages back
-// when the pieces touched since the last release could exceed the budget.
-// False when the mapping was dropped instead.
-bool RecordFile::touch(uint64_t off) {
-  ++accessesSinceRelease_;
-  uint64_t first = off >> kPieceShift;
-  uint64_t last = (off + hdr_.recLen - 1) >> kPieceShift;
-  for (uint64_t piece = first; piece <= last; ++piece) {
-    uint64_t& word = touched_[piece / 64];
-    uint64_t bit = uint64_t(1) << (piece % 64);
-    if (word & bit) continue;
-    word |= bit;
-    ++touchedPieces_;
-  }
-  if ((touchedPieces_ << kPieceShift) <= residentBudget_) return true;
-  if (accessesSinceRelease_ < kMinAccessesPerRelease) {
-    dropMapping();
-    return false;
-  }
-  file_->releaseResident();
-  std::fill(touched_.begin(), touched_.end(), 0);
-  touchedPieces_ = 0;
-  accessesSinceRelease_ = 0;
   return true;
 }
 
@@ -195,9 +141,7 @@ char* RecordFile::mapped(uint32_t r, bool forWrite) {
     if (!mapOk_ || r > lastRec_ || lastRec_ - mapRecs_ < kExtendRecords) return nullptr;
     if (!extendMapping() || r > mapRecs_) return nullptr;
   }
-  uint64_t off = recordOffset(r);
-  if (!touch(off)) return nullptr;
-  return reinterpret_cast<char*>(map_) + off;
+  return reinterpret_cast<char*>(map_) + recordOffset(r);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,29 +1,33 @@
 // One open table file: the header read at the open, the record count, and
 // the records, each read and written whole.
 //
-// Record access through a shared mapping: an open maps the header and the
-// records known at the open (File::mapShared, read-write for a read-write
-// open, read-only otherwise), and a record inside it is read and written by
-// copying from and into the mapping instead of one read or write call each.
-// The copy into the mapping is the write, made at the same moments and
-// under the same locks as a write call; the system's file cache is the
-// same one that other stations' reads and writes go through, so a record
-// read again once locked sees the last change of the station that held the
-// lock before. The mapping is safe to keep while the table is open: a file
-// only shrinks by PACK or ZAP, which need an exclusive open, and our share
-// lock (shared while we hold the table) refuses that to every other
-// station. Records appended later (by anyone) lie past the mapping and are
-// read and written with one call each until enough of them are there to
-// extend the mapping; appends themselves are ordinary writes. sync() writes
-// back the pages changed through the mapping as well. Pages touched through
-// the mapping count as the program's resident memory: once the pieces of
-// the file touched since the last release could exceed the resident
-// budget, they are given back (they stay in the system's cache). A table
-// walked in an order that would need that every few hundred records (a
-// large table in index order: every access would map pages anew, dearer
-// than a read call) drops its mapping and goes on with a call per record.
-// When the system cannot map a file, records are read and written with
-// calls as well.
+// Records through a shared mapping: on a file system that keeps a shared
+// mapping in step with every station (File::mapShared refuses the others:
+// network file systems and every file system not known to be local), the
+// open maps the whole file as far as the records known at the open go,
+// read-write for a read-write open, read-only otherwise, and a record is
+// read and written by copying from and into the mapping instead of one
+// read or write call each. The mapping's pages are the file's pages in the
+// system's cache, the same that every other station's reads and writes go
+// through: a copy into the mapping is the write, in the file at once and
+// seen by every other station, made at the same moments and under the same
+// locks as a write call would be; a record read again once locked sees the
+// last change of the station that held the lock before. A kill at any
+// instant leaves every completed copy in the file (the pages belong to the
+// system, not to the process). The pages are no memory of the program: the
+// system writes them back and drops them as it needs, so the program's own
+// memory does not grow with the table. sync() writes back the pages changed
+// through the mapping as well.
+//
+// The mapping is safe to keep while the table is open: a file only shrinks
+// by PACK or ZAP, which need an exclusive open, and our share lock (shared
+// while we hold the table) refuses that to every other station. Records
+// appended later (by anyone) lie past the mapping and are read and written
+// with one call each until kExtendRecords of them are there; then the
+// mapping grows over them (it may move; no address into it is kept).
+// Appends themselves are ordinary writes, in the order that keeps a killed
+// append harmless. Where the file is not mapped, or the mapping cannot
+// grow, records are read and written with one call each.
 //
 // Errors: a failed read or write is reported to the error handler as a
 // read or write error of the table (Retry tries again).
@@ -32,7 +36,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/core/error.h"
 #include "platform/core/value.h"
@@ -53,7 +56,7 @@ class RecordFile {
   // otherwise. Sharing: the open or the lock was refused because another
   // open file holds the table. Failed: `err` tells why.
   OpenResult open(Env& env, const std::string& path, const std::string& shown, bool exclusive,
-                  bool readOnly, uint64_t residentBudget, Error& err);
+                  bool readOnly, Error& err);
   // Unmaps and closes the file, which releases every lock of this open.
   void close();
 
@@ -93,10 +96,7 @@ class RecordFile {
   void sync();
 
  private:
-  void mapRecords(uint64_t fileSize);
   bool extendMapping();
-  void dropMapping();
-  bool touch(uint64_t off);
   char* mapped(uint32_t r, bool forWrite);
 
   ErrorHandler& errors_;
@@ -109,12 +109,8 @@ class RecordFile {
 
   // The shared mapping of the header and records (null when none).
   uint8_t* map_ = nullptr;
-  bool mapOk_ = false;             // false: no mapping wanted any more (failed, dropped)
-  uint32_t mapRecs_ = 0;           // records wholly inside the mapping
-  uint64_t residentBudget_ = 0;
-  std::vector<uint64_t> touched_;  // pieces of the file touched since the last release
-  uint64_t touchedPieces_ = 0;
-  uint64_t accessesSinceRelease_ = 0;
+  bool mapOk_ = false;    // false: the file cannot be mapped (or not further)
+  uint32_t mapRecs_ = 0;  // records wholly inside the mapping
 };
 
 }  // namespace pos::table

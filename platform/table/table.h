@@ -310,12 +310,6 @@ class TableEngine {
   // a pause), so that no station waits for a lock kept by one that waits.
   void releaseReadLocks();
 
-  // How much of each table's file a work area may keep mapped resident
-  // (bytes, rounded to pieces of 2 MiB) before giving the pages back.
-  static constexpr uint64_t kDefaultResidentBudget = uint64_t(16) << 20;
-  uint64_t residentBudget() const { return residentBudget_; }
-  void setResidentBudget(uint64_t bytes) { residentBudget_ = bytes; }
-
   bool netErr() const { return netErr_; }
   void setNetErr(bool v) { netErr_ = v; }
   // The exclusive-by-default setting, kept in the settings the engine was
@@ -335,7 +329,6 @@ class TableEngine {
   bool netErr_ = false;
   Settings ownSettings_;
   Settings* settings_ = &ownSettings_;
-  uint64_t residentBudget_ = kDefaultResidentBudget;
 };
 
 }  // namespace pos::table

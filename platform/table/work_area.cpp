@@ -70,7 +70,7 @@ bool WorkArea::fieldNumberOk(int i, const char* operation) {
 WorkArea::OpenResult WorkArea::open(const std::string& shownName, const std::string& path,
                                     const std::string& alias, bool exclusive, bool readOnly,
                                     Error& err) {
-  switch (rec_.open(eng_.env(), path, shownName, exclusive, readOnly, eng_.residentBudget(), err)) {
+  switch (rec_.open(eng_.env(), path, shownName, exclusive, readOnly, err)) {
     case RecordFile::OpenResult::Ok:
       break;
     case RecordFile::OpenResult::Sharing:
