@@ -145,6 +145,14 @@ class NtxImpl final : public NtxIndex {
     return finish(st, settleBackward(st), out);
   }
 
+  uint32_t recnoBeside(bool forward) const override {
+    if (!pathValid_ || lastPath_.empty()) return 0;
+    const Frame& f = lastPath_.back();
+    const int j = f.i + (forward ? 1 : -1);
+    if (!f.node->leaf || j < 0 || j >= f.node->n) return 0;
+    return f.node->recnos[static_cast<size_t>(j)];
+  }
+
   bool next(const Entry& cur, Entry& out) override { return neighbour(cur, out, true); }
   bool prev(const Entry& cur, Entry& out) override { return neighbour(cur, out, false); }
 
@@ -355,11 +363,6 @@ class NtxImpl final : public NtxIndex {
   }
 
  private:
-  // At most 4,096 pages (4 MiB of file, about 5 MiB parsed) per open index,
-  // whatever the index size; never more pages than the file has, since
-  // only pages of the file are cached.
-
-
   // Holds the index lock for one operation and brings the header up to date.
   // A read keeps the shared lock when it ends (see releaseReadLock()); while
   // it is kept no station can change the file, so the header needs no new

@@ -35,24 +35,28 @@ class WorkArea::IndexOrder final : public RecordOrder {
  public:
   IndexOrder(WorkArea& area, Order& order, std::string_view prefix = {})
       : a_(area), o_(order), prefix_(prefix) {}
-  Step first() override { return land(o_.idx->first(a_.step_)); }
-  Step last() override { return land(o_.idx->last(a_.step_)); }
+  Step first() override { return land(o_.idx->first(a_.step_), true); }
+  Step last() override { return land(o_.idx->last(a_.step_), false); }
   Step next() override {
     a_.ensureCurrentEntry();
-    return land(o_.idx->next(a_.cur_, a_.step_));
+    return land(o_.idx->next(a_.cur_, a_.step_), true);
   }
   Step prev() override {
     a_.ensureCurrentEntry();
-    return land(o_.idx->prev(a_.cur_, a_.step_));
+    return land(o_.idx->prev(a_.cur_, a_.step_), false);
   }
   // The first entry of the prefix.
-  Step seek() { return land(o_.idx->seek(prefix_, a_.step_)); }
+  Step seek() { return land(o_.idx->seek(prefix_, a_.step_), true); }
 
  private:
-  Step land(bool found) {
+  // Loads the entry's record, and asks for the next record in the
+  // direction of the walk to be brought in meanwhile: records lie in the
+  // file in another order than the index's.
+  Step land(bool found, bool forward) {
     if (!found) return a_.checkIndex(o_) ? Step::End : Step::Error;
     if (a_.step_.key.compare(0, prefix_.size(), prefix_) != 0) return Step::End;
     a_.loadEntry(a_.step_);
+    a_.rec_.prefetch(o_.idx->recnoBeside(forward));
     return Step::Record;
   }
 

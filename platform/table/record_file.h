@@ -83,6 +83,18 @@ class RecordFile {
   // `src` (recLen bytes) as record r. False when the write failed and was
   // not retried.
   bool write(uint32_t r, const char* src);
+  // Asks for record r to be brought into the processor's cache ahead of a
+  // read, where it lies in the mapping (a hint: no call, nothing else; the
+  // first two lines of 64 bytes and the last one). Always inlined: a
+  // compiler that sees a function doing nothing but prefetches takes it for
+  // one without effect and drops the calls.
+  [[gnu::always_inline]] void prefetch(uint32_t r) const {
+    if (r == 0 || r > mapRecs_) return;
+    const uint8_t* p = map_ + recordOffset(r);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + (hdr_.recLen > 64 ? 64 : 0));
+    __builtin_prefetch(p + hdr_.recLen - 1);
+  }
   // Records first .. first+count-1 into `out`, with one call (index builds).
   bool readRecords(uint32_t first, uint32_t count, std::string& out);
   // Writes a blank record n+1 and the end byte, then the header's date and
