@@ -26,6 +26,7 @@
 #include "platform/console/headless_terminal.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime.h"
+#include "platform/ntx/ntx.h"
 #include "platform/table/dbf_format.h"
 #include "platform/table/table.h"
 #include "sarnid/name_job.h"
@@ -40,8 +41,11 @@ namespace pos::bench {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: jobs_bench [--sizes N,N,...] [--only STEP,...] [--dir PARENT] [--keep] [--print-sql]\n"
+    "usage: jobs_bench [--sizes N,N,...] [--only STEP,...] [--repeat N] [--dir PARENT] [--keep]\n"
+    "                  [--print-sql]\n"
     "  --sizes       item counts of the shops, 10..1000000 (default 1e4,1e5,1e6)\n"
+    "  --repeat N    run the programs and the floor N times each and keep the fastest run\n"
+    "                (default 1; SQLite runs once)\n"
     "  --dir PARENT  folder under which the bench folder is made (default: the temp folder)\n"
     "  --only        sarnid2, sql2, sarnid, sql1, floor, phases, rules (default: all; for profiling)\n"
     "  --keep        keep the shops and databases\n"
@@ -126,21 +130,36 @@ void lockFloor(const std::string& dir, Results& out) {
   const uint64_t len = uint64_t(h.headerLen) + uint64_t(n) * h.recLen;
   uint8_t* map = n > 0 ? f->mapShared(len, true) : nullptr;
   out["floor_mapped"] = map != nullptr ? 1 : 0;
+  auto lockWriteRelease = [&](uint32_t r, const char* code) {
+    if (!f->tryLock(table::kLockBase + r, 1, LockKind::Exclusive))
+      throw std::runtime_error("record " + std::to_string(r) + " is locked");
+    const uint64_t off = h.headerLen + uint64_t(r - 1) * h.recLen + vend;
+    if (map != nullptr)
+      std::memcpy(map + off, code, 4);
+    else if (f->writeAt(off, code, 4) != 0)
+      throw std::runtime_error("cannot write MASTPOS");
+    f->unlock(table::kLockBase + r, 1);
+  };
   for (int pass = 1; pass <= 2; ++pass) {
     const char* code = pass == 1 ? "9999" : "9020";
     Timer t;
-    for (uint32_t r = 1; r <= n; ++r) {
-      if (!f->tryLock(table::kLockBase + r, 1, LockKind::Exclusive))
-        throw std::runtime_error("record " + std::to_string(r) + " is locked");
-      const uint64_t off = h.headerLen + uint64_t(r - 1) * h.recLen + vend;
-      if (map != nullptr)
-        std::memcpy(map + off, code, 4);
-      else if (f->writeAt(off, code, 4) != 0)
-        throw std::runtime_error("cannot write MASTPOS");
-      f->unlock(table::kLockBase + r, 1);
-    }
+    for (uint32_t r = 1; r <= n; ++r) lockWriteRelease(r, code);
     out["floor_pass" + std::to_string(pass) + "_seconds"] = t.seconds();
   }
+  // For comparison, not part of the floor: one more pass in the order the
+  // jobs visit the items (MASTPOS1, read untimed first), where the records
+  // lie across the file in no order.
+  std::unique_ptr<ntx::NtxIndex> order;
+  if (!ntx::NtxIndex::open(env, env.resolve(dir + "/MASTPOS1.ntx"), false, order).ok())
+    throw std::runtime_error("cannot open MASTPOS1");
+  std::vector<uint32_t> recnos;
+  recnos.reserve(n);
+  ntx::Entry e, next;
+  for (bool ok = order->first(e); ok; ok = order->next(e, next), e = next) recnos.push_back(e.recno);
+  order.reset();
+  Timer t;
+  for (uint32_t r : recnos) lockWriteRelease(r, "9019");
+  out["floor_index_order_seconds"] = t.seconds();
   out["items"] = static_cast<double>(n);
 }
 
@@ -288,10 +307,11 @@ void printTable(const std::vector<SizeReport>& reports) {
     line("sarnid", s.sarnid, s.sql1, 2, s.mismatches1);
   }
 
-  std::printf("\nFloor of the locking protocol (lock, 4-byte write, release per item; seconds)"
-              " and SQLite's own figures\n");
-  std::printf("%-9s %8s %8s %8s %7s | %-8s %7s %6s %6s %9s\n", "items", "pass 1", "pass 2",
-              "us/item", "mapped", "SQLite", "seconds", "user", "sys", "peak RSS");
+  std::printf("\nFloor of the locking protocol (lock, 4-byte write, release per item, in record order;"
+              " seconds; 'in index': one more pass in MASTPOS1's order, for comparison) and SQLite's"
+              " own figures\n");
+  std::printf("%-9s %8s %8s %8s %8s %7s | %-8s %7s %6s %6s %9s\n", "items", "pass 1", "pass 2",
+              "us/item", "in index", "mapped", "SQLite", "seconds", "user", "sys", "peak RSS");
   for (const SizeReport& s : reports) {
     const double n = static_cast<double>(s.size);
     const Results& f = s.floor;
@@ -299,10 +319,11 @@ void printTable(const std::vector<SizeReport>& reports) {
     for (int k = 0; k < 2; ++k) {
       const Results& q = k == 0 ? s.sql2 : s.sql1;
       if (k == 0)
-        std::printf("%-9s %8.3f %8.3f %8.3f %7s | ", grouped(n).c_str(), p1, p2,
-                    n > 0 ? (p1 + p2) / 2 / n * 1e6 : 0.0, get(f, "floor_mapped") ? "yes" : "no");
+        std::printf("%-9s %8.3f %8.3f %8.3f %8.3f %7s | ", grouped(n).c_str(), p1, p2,
+                    n > 0 ? (p1 + p2) / 2 / n * 1e6 : 0.0, get(f, "floor_index_order_seconds"),
+                    get(f, "floor_mapped") ? "yes" : "no");
       else
-        std::printf("%-9s %8s %8s %8s %7s | ", "", "", "", "", "");
+        std::printf("%-9s %8s %8s %8s %8s %7s | ", "", "", "", "", "", "");
       std::printf("%-8s %7.3f %6.2f %6.2f %9s\n", k == 0 ? "sarnid2" : "sarnid",
                   get(q, "seconds"), get(q, "user_seconds"), get(q, "system_seconds"),
                   mib(get(q, "peak_rss_kb")).c_str());
@@ -352,6 +373,24 @@ void printTable(const std::vector<SizeReport>& reports) {
   }
 }
 
+// Runs `fn` in a fresh child `times` times and keeps the run whose `key`
+// (seconds) is smallest; a failed run is kept at once.
+Results fastestOf(int times, const std::function<void(Results&)>& fn,
+                  const std::function<double(const Results&)>& key) {
+  Results best;
+  for (int i = 0; i < times; ++i) {
+    Results r = runInChild(fn);
+    if (get(r, "failed")) return r;
+    if (i == 0 || key(r) < key(best)) best = r;
+  }
+  return best;
+}
+
+double programSeconds(const Results& r) { return get(r, "seconds"); }
+double floorSeconds(const Results& r) {
+  return get(r, "floor_pass1_seconds") + get(r, "floor_pass2_seconds");
+}
+
 bool wants(const std::string& only, const std::string& step) {
   if (only.empty()) return true;
   return ("," + only + ",").find("," + step + ",") != std::string::npos;
@@ -371,6 +410,11 @@ int run(int argc, char** argv) {
     }
   }
   const bool keep = args.flag("--keep");
+  const int repeat = static_cast<int>(args.number("--repeat", 1));
+  if (repeat < 1 || repeat > 20) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   const std::string only = args.value("--only", "");
   BenchDir root(args.value("--dir", ""), keep);
   if (root.path().empty()) {
@@ -393,9 +437,9 @@ int run(int argc, char** argv) {
     if (wants(only, "sarnid2")) {
       std::printf(", sarnid2");
       std::fflush(stdout);
-      s.sarnid2 = runInChild([&](Results& out) {
+      s.sarnid2 = fastestOf(repeat, [&](Results& out) {
         runProgram(dir, sarnid2::groupJob, sarnid2::kFinalText, size, out);
-      });
+      }, programSeconds);
     }
     if (wants(only, "sql2") || wants(only, "sql1")) {
       std::printf(", loading SQLite");
@@ -417,9 +461,9 @@ int run(int argc, char** argv) {
     if (wants(only, "sarnid")) {
       std::printf(", sarnid");
       std::fflush(stdout);
-      s.sarnid = runInChild([&](Results& out) {
+      s.sarnid = fastestOf(repeat, [&](Results& out) {
         runProgram(dir, sarnid::nameJob, sarnid::kFinalText, size, out);
-      });
+      }, programSeconds);
     }
     if (wants(only, "sql1")) {
       std::printf(", SQLite sarnid");
@@ -434,7 +478,7 @@ int run(int argc, char** argv) {
       // After the comparisons: it writes M_VEND of every item.
       std::printf(", floor");
       std::fflush(stdout);
-      s.floor = runInChild([&](Results& out) { lockFloor(dir, out); });
+      s.floor = fastestOf(repeat, [&](Results& out) { lockFloor(dir, out); }, floorSeconds);
     }
     if (wants(only, "phases")) {
       std::printf(", sarnid by steps");

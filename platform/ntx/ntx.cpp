@@ -132,7 +132,7 @@ class NtxImpl final : public NtxIndex {
   bool first(Entry& out) override {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    Path st;
+    Path& st = readPath();
     if (!descendLeftmost(hdr_.root, st)) return false;
     return finish(st, settleForward(st), out);
   }
@@ -140,7 +140,7 @@ class NtxImpl final : public NtxIndex {
   bool last(Entry& out) override {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    Path st;
+    Path& st = readPath();
     if (!descendRightmost(hdr_.root, st)) return false;
     return finish(st, settleBackward(st), out);
   }
@@ -164,9 +164,9 @@ class NtxImpl final : public NtxIndex {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
     std::string key = fit(cur.key);
-    Path st;
+    Path& st = readPath();
     if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
-      st = std::move(lastPath_);
+      st.swap(lastPath_);
       pathValid_ = false;
       if (!(forward ? stepForward(st) : stepBackward(st))) return false;
     } else {
@@ -185,7 +185,7 @@ class NtxImpl final : public NtxIndex {
     std::string target(hdr_.keySize, '\0');
     size_t len = prefix.size() < target.size() ? prefix.size() : target.size();
     target.replace(0, len, prefix.substr(0, len));
-    Path st;
+    Path& st = readPath();
     if (!descend(target, 0, /*strict=*/false, st)) return false;
     return finish(st, settleForward(st), out);
   }
@@ -706,10 +706,18 @@ class NtxImpl final : public NtxIndex {
     }
     out.key.assign(currentKey(st));
     out.recno = currentRecno(st);
-    lastPath_ = std::move(st);
+    lastPath_.swap(st);
+    st.clear();
     pathEntry_ = out;
     pathValid_ = true;
     return true;
+  }
+
+  // The path a read builds, empty: the spare one, so that reads allocate
+  // nothing (finish() swaps it with the path kept).
+  Path& readPath() {
+    spare_.clear();
+    return spare_;
   }
 
   std::string name_;  // file name, for messages
@@ -730,6 +738,7 @@ class NtxImpl final : public NtxIndex {
   Status status_;
   // The path to the entry last returned, for a cheap next() / prev().
   Path lastPath_;
+  Path spare_;
   Entry pathEntry_;
   bool pathValid_ = false;
   bool stepping_ = false;  // pages loaded now go to the cache's cold end
