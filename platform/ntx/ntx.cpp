@@ -20,18 +20,29 @@ constexpr uint32_t kPage = fmt::kPageSize;
 // A bounded page cache: the least recently used page goes first. Lookup,
 // use and eviction are O(1): the pages in use order in a list, the map
 // from page offset to list position beside it.
+//
+// In front of it, a small table by page number holds the pages found last
+// (the root and the pages under it, met by every search), so that those are
+// found without the hash lookup and the reordering; a page found there
+// keeps its place in the order. A page leaves the front when it is changed,
+// erased or the cache is cleared, as it leaves the cache; one that the cache
+// evicted may stay in front (at most kFront pages more).
 class PageCache {
  public:
   explicit PageCache(size_t capacity) : cap_(capacity) {}
   NodeP get(uint32_t off) {
+    NodeP& f = front(off);
+    if (f && f->off == off) return f;
     auto it = map_.find(off);
     if (it == map_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
-    return *it->second;
+    f = *it->second;
+    return f;
   }
   // `cold`: the page goes to the end that is evicted first.
   void put(NodeP node, bool cold = false) {
     const uint32_t off = node->off;
+    if (NodeP& f = front(off); f && f->off == off) f = node;
     auto it = map_.find(off);
     if (it != map_.end()) {
       *it->second = std::move(node);
@@ -51,6 +62,7 @@ class PageCache {
     }
   }
   void erase(uint32_t off) {
+    if (NodeP& f = front(off); f && f->off == off) f.reset();
     auto it = map_.find(off);
     if (it == map_.end()) return;
     order_.erase(it->second);
@@ -59,9 +71,14 @@ class PageCache {
   void clear() {
     map_.clear();
     order_.clear();
+    for (NodeP& f : front_) f.reset();
   }
 
  private:
+  static constexpr size_t kFront = 64;
+  NodeP& front(uint32_t off) { return front_[(off / fmt::kPageSize) % kFront]; }
+
+  NodeP front_[kFront];
   size_t cap_;
   std::list<NodeP> order_;  // most recently used first
   std::unordered_map<uint32_t, std::list<NodeP>::iterator> map_;
