@@ -1,5 +1,6 @@
 // Small helpers shared by the bench programs: a wall-clock timer, peak
-// memory, running a measurement in a fresh child process (so that its peak
+// memory (all of it, and the program's own apart from pages of mapped
+// files), running a measurement in a fresh child process (so that its peak
 // memory is its own), an Env that counts the calls made on the files, and
 // number formatting.
 #pragma once
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/env/counting_env.h"
@@ -63,13 +66,70 @@ inline long currentRssKb() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Resident memory now by kind, in KiB: the program's own (anonymous pages:
+// heap, stacks, data it wrote) and pages of mapped files (its code and
+// libraries, and mapped tables: pages of the system's file cache, which
+// the system writes back and drops as it needs).
+struct Resident {
+  long privateKb = 0, fileKb = 0;
+};
+inline Resident residentNow() {
+  Resident r;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long v = 0;
+      if (std::sscanf(line, "RssAnon: %ld", &v) == 1) r.privateKb = v;
+      if (std::sscanf(line, "RssFile: %ld", &v) == 1) r.fileKb = v;
+    }
+    std::fclose(f);
+  }
+  return r;
+}
+
+// The peaks of residentNow() while it lives, sampled every 5 ms on a thread
+// of its own (the system keeps no peak of each kind apart).
+class ResidentPeaks {
+ public:
+  ResidentPeaks() : thread_([this] {
+      while (!stop_.load()) {
+        sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }) {}
+  ~ResidentPeaks() { finish(); }
+  ResidentPeaks(const ResidentPeaks&) = delete;
+  ResidentPeaks& operator=(const ResidentPeaks&) = delete;
+  // Stops sampling (after one last sample) and returns the peaks.
+  Resident finish() {
+    if (thread_.joinable()) {
+      stop_.store(true);
+      thread_.join();
+      sample();
+    }
+    return peak_;
+  }
+
+ private:
+  void sample() {
+    Resident r = residentNow();
+    if (r.privateKb > peak_.privateKb) peak_.privateKb = r.privateKb;
+    if (r.fileKb > peak_.fileKb) peak_.fileKb = r.fileKb;
+  }
+  Resident peak_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Numbers a child hands back to the parent, by name.
 using Results = std::map<std::string, double>;
 
 // Runs `fn` in a forked child and returns what it recorded, with
-// "peak_rss_kb" (the child's own peak) and "start_rss_kb" (what it had
-// when it began: the pages it shares with the parent) added. A child that
-// fails records "error" or dies; then "failed" is set.
+// "peak_rss_kb" (the child's own peak), "start_rss_kb" (what it had when
+// it began: the pages it shares with the parent), "peak_private_kb" and
+// "peak_file_kb" (the peaks of each kind, see Resident) and the processor
+// time added. A child that fails records "error" or dies; then "failed" is
+// set.
 inline Results runInChild(const std::function<void(Results&)>& fn) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -84,6 +144,7 @@ inline Results runInChild(const std::function<void(Results&)>& fn) {
     ::close(fds[0]);
     Results r;
     r["start_rss_kb"] = static_cast<double>(currentRssKb());
+    ResidentPeaks peaks;
     const CpuTimes cpu0 = cpuTimes();
     try {
       fn(r);
@@ -92,6 +153,9 @@ inline Results runInChild(const std::function<void(Results&)>& fn) {
       r["error"] = 1;
     }
     const CpuTimes cpu1 = cpuTimes();
+    const Resident peak = peaks.finish();
+    r["peak_private_kb"] = static_cast<double>(peak.privateKb);
+    r["peak_file_kb"] = static_cast<double>(peak.fileKb);
     r["user_seconds"] = cpu1.user - cpu0.user;
     r["system_seconds"] = cpu1.system - cpu0.system;
     r["peak_rss_kb"] = static_cast<double>(peakRssKb());

@@ -398,9 +398,10 @@ void probeCalls(const std::string& dir, Results& out) {
 void printRow(const std::string& name, const Results& r, const std::string& note = "") {
   const double secs = get(r, "seconds");
   const double recs = get(r, "records");
-  std::printf("%-28s %10s %9.3f %12s %7.2f %7.2f %10s  %s\n", name.c_str(), grouped(recs).c_str(),
-              secs, secs > 0 ? grouped(recs / secs).c_str() : "-", get(r, "user_seconds"),
-              get(r, "system_seconds"), mib(get(r, "peak_rss_kb")).c_str(),
+  std::printf("%-28s %10s %9.3f %12s %7.2f %7.2f %10s %10s  %s\n", name.c_str(),
+              grouped(recs).c_str(), secs, secs > 0 ? grouped(recs / secs).c_str() : "-",
+              get(r, "user_seconds"), get(r, "system_seconds"),
+              mib(get(r, "peak_private_kb")).c_str(), mib(get(r, "peak_file_kb")).c_str(),
               get(r, "failed") ? "FAILED" : note.c_str());
 }
 
@@ -450,8 +451,8 @@ int run(int argc, char** argv) {
                 "  %.2f us a record write (random records of this table), %.2f us a lock and its release\n",
                 get(p, "null_us"), get(p, "pread_us"), get(p, "pwrite_us"), get(p, "lock_pair_us"));
   }
-  std::printf("\n%-28s %10s %9s %12s %7s %7s %10s  %s\n", "scenario", "records", "seconds",
-              "records/s", "user s", "sys s", "peak RSS", "notes");
+  std::printf("\n%-28s %10s %9s %12s %7s %7s %10s %10s  %s\n", "scenario", "records", "seconds",
+              "records/s", "user s", "sys s", "private", "file", "notes");
 
   if (wants(only, "write")) {
     Results r = runInChild([&](Results& out) { writePass(dir.path(), out); });
@@ -464,7 +465,7 @@ int run(int argc, char** argv) {
   if (wants(only, "seek")) {
     Results r = runInChild([&](Results& out) { seekPass(dir.path(), out); });
     char b[96];
-    std::snprintf(b, sizeof b, "; tree depth %d; found %s; RSS holds the %s-byte key list",
+    std::snprintf(b, sizeof b, "; tree depth %d; found %s; private memory holds the %s-byte key list",
                   static_cast<int>(get(r, "depth")), grouped(get(r, "found")).c_str(),
                   grouped(get(r, "records") * 8).c_str());
     printRow("seek random key", r, callsNote(r) + b);

@@ -7,6 +7,9 @@
 // Per size:
 //   sarnid2   the whole program (open, key wait, pass, flush, final text)
 //   sarnid    the whole program (open, index B, key wait, two passes, flush)
+//   floor     the floor of the locking protocol on the same item master:
+//             per item and pass, the record lock, a 4-byte write and the
+//             release, and nothing else
 //   phases    sarnid's steps timed one by one, with the memory after each
 //   rules     the rule lookup alone (matchingRules) over the same items,
 //             beside the plain walk of all 182 rules
@@ -23,6 +26,9 @@
 #include "platform/console/headless_terminal.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime.h"
+#include "platform/ntx/ntx.h"
+#include "platform/table/dbf_format.h"
+#include "platform/table/table.h"
 #include "sarnid/name_job.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
@@ -35,10 +41,13 @@ namespace pos::bench {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: jobs_bench [--sizes N,N,...] [--only STEP,...] [--dir PARENT] [--keep] [--print-sql]\n"
+    "usage: jobs_bench [--sizes N,N,...] [--only STEP,...] [--repeat N] [--dir PARENT] [--keep]\n"
+    "                  [--print-sql]\n"
     "  --sizes       item counts of the shops, 10..1000000 (default 1e4,1e5,1e6)\n"
+    "  --repeat N    run the programs and the floor N times each and keep the fastest run\n"
+    "                (default 1; SQLite runs once)\n"
     "  --dir PARENT  folder under which the bench folder is made (default: the temp folder)\n"
-    "  --only        sarnid2, sql2, sarnid, sql1, phases, rules (default: all; for profiling)\n"
+    "  --only        sarnid2, sql2, sarnid, sql1, floor, phases, rules (default: all; for profiling)\n"
     "  --keep        keep the shops and databases\n"
     "  --print-sql   show the SQLite statements of the comparison\n";
 
@@ -91,6 +100,69 @@ void runProgram(const std::string& dir, void (*mainRoutine)(Runtime&), std::stri
   st.env.counts.record(out, "calls_", static_cast<double>(items));
 }
 
+// The floor of the locking protocol on the item master in `dir`: per item
+// and pass, in record order, the record's lock, a 4-byte write of M_VEND
+// and the release; two passes, timed apart. The write goes where the jobs'
+// writes go: into the shared mapping of the file where the file system
+// allows one (as the engine maps tables), else a write call. Nothing else
+// is done: no index, no reading of records, no program around it.
+void lockFloor(const std::string& dir, Results& out) {
+  RealClock clock;
+  PosixEnv env(clock);
+  std::unique_ptr<File> f;
+  const std::string path = env.resolve(dir + "/MASTPOS.dbf");
+  if (env.open(path, OpenMode::ReadWrite, f) != 0) throw std::runtime_error("cannot open " + path);
+  if (!f->tryLock(table::kShareLockOffset, 1, LockKind::Shared))
+    throw std::runtime_error("MASTPOS is held exclusively");
+  uint64_t size = 0;
+  std::string head(65536, '\0');
+  size_t got = 0;
+  if (f->size(size) != 0 || f->readAt(0, head.data(), head.size(), got) != 0)
+    throw std::runtime_error("cannot read MASTPOS");
+  head.resize(got);
+  table::DbfHeader h;
+  if (!table::parseHeader(head, size, h).empty()) throw std::runtime_error("MASTPOS is no table");
+  uint32_t vend = 0;
+  for (const auto& fd : h.fields)
+    if (fd.name == "M_VEND") vend = fd.offset;
+  if (vend == 0) throw std::runtime_error("MASTPOS has no M_VEND");
+  const uint32_t n = h.recCount;
+  const uint64_t len = uint64_t(h.headerLen) + uint64_t(n) * h.recLen;
+  uint8_t* map = n > 0 ? f->mapShared(len, true) : nullptr;
+  out["floor_mapped"] = map != nullptr ? 1 : 0;
+  auto lockWriteRelease = [&](uint32_t r, const char* code) {
+    if (!f->tryLock(table::kLockBase + r, 1, LockKind::Exclusive))
+      throw std::runtime_error("record " + std::to_string(r) + " is locked");
+    const uint64_t off = h.headerLen + uint64_t(r - 1) * h.recLen + vend;
+    if (map != nullptr)
+      std::memcpy(map + off, code, 4);
+    else if (f->writeAt(off, code, 4) != 0)
+      throw std::runtime_error("cannot write MASTPOS");
+    f->unlock(table::kLockBase + r, 1);
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    const char* code = pass == 1 ? "9999" : "9020";
+    Timer t;
+    for (uint32_t r = 1; r <= n; ++r) lockWriteRelease(r, code);
+    out["floor_pass" + std::to_string(pass) + "_seconds"] = t.seconds();
+  }
+  // For comparison, not part of the floor: one more pass in the order the
+  // jobs visit the items (MASTPOS1, read untimed first), where the records
+  // lie across the file in no order.
+  std::unique_ptr<ntx::NtxIndex> order;
+  if (!ntx::NtxIndex::open(env, env.resolve(dir + "/MASTPOS1.ntx"), false, order).ok())
+    throw std::runtime_error("cannot open MASTPOS1");
+  std::vector<uint32_t> recnos;
+  recnos.reserve(n);
+  ntx::Entry e, next;
+  for (bool ok = order->first(e); ok; ok = order->next(e, next), e = next) recnos.push_back(e.recno);
+  order.reset();
+  Timer t;
+  for (uint32_t r : recnos) lockWriteRelease(r, "9019");
+  out["floor_index_order_seconds"] = t.seconds();
+  out["items"] = static_cast<double>(n);
+}
+
 // sarnid's steps one by one, as its main routine runs them.
 void nameJobPhases(const std::string& dir, long items, Results& out) {
   InFolder in(dir);
@@ -117,6 +189,7 @@ void nameJobPhases(const std::string& dir, long items, Results& out) {
   rt.db.select(1);
   rt.db.area().goTop();
   out["ready_rss_kb"] = static_cast<double>(currentRssKb());
+  out["ready_private_kb"] = static_cast<double>(residentNow().privateKb);
 
   CallCounts c0 = st.env.counts;
   Timer t1;
@@ -124,6 +197,7 @@ void nameJobPhases(const std::string& dir, long items, Results& out) {
   out["pass1_seconds"] = t1.seconds();
   out["pass1_peak_rss_kb"] = static_cast<double>(peakRssKb());
   out["pass1_rss_kb"] = static_cast<double>(currentRssKb());
+  out["pass1_private_kb"] = static_cast<double>(residentNow().privateKb);
   CallCounts c1 = st.env.counts;
   (c1 - c0).record(out, "pass1_calls_", static_cast<double>(items));
 
@@ -132,6 +206,7 @@ void nameJobPhases(const std::string& dir, long items, Results& out) {
   out["pass2_seconds"] = t2.seconds();
   out["pass2_peak_rss_kb"] = static_cast<double>(peakRssKb());
   out["pass2_rss_kb"] = static_cast<double>(currentRssKb());
+  out["pass2_private_kb"] = static_cast<double>(residentNow().privateKb);
   CallCounts c2 = st.env.counts;
   (c2 - c1).record(out, "pass2_calls_", static_cast<double>(items));
 
@@ -199,44 +274,65 @@ void ruleWalk(const std::string& dir, Results& out) {
 
 struct SizeReport {
   long size = 0;
-  Results sarnid2, sql2, sarnid, phases, sql1, rules;
+  Results sarnid2, sql2, sarnid, phases, sql1, floor, rules;
   long mismatches2 = -1, mismatches1 = -1;
 };
-
-double perSecond(const Results& r, const char* secondsKey, double items) {
-  const double s = get(r, secondsKey);
-  return s > 0 ? items / s : 0;
-}
 
 std::string rate(double v) { return v > 0 ? grouped(v) : "-"; }
 
 void printTable(const std::vector<SizeReport>& reports) {
-  std::printf("\n%-9s %-8s %11s %7s %7s %9s %12s %7s %7s %9s %7s %6s  %s\n", "items", "job",
-              "items/s", "user s", "sys s", "peak RSS", "SQLite it/s", "user s", "sys s", "SQL RSS",
-              "job/SQL", "differ", "file calls per item");
+  std::printf("\n%-9s %-8s %8s %10s %6s %6s %9s %9s %8s %7s %9s %7s %6s  %s\n", "items", "job",
+              "seconds", "items/s", "user", "sys", "private", "file", "floor s", "x floor",
+              "SQLite s", "SQL/job", "differ", "file calls per item");
   for (const SizeReport& s : reports) {
     const double n = static_cast<double>(s.size);
-    auto line = [&](const char* job, const Results& r, const Results& q, long differ) {
-      const double mine = perSecond(r, "seconds", n), theirs = perSecond(q, "seconds", n);
+    auto line = [&](const char* job, const Results& r, const Results& q, int passes, long differ) {
+      const double mine = get(r, "seconds"), theirs = get(q, "seconds");
+      double floor = get(s.floor, "floor_pass1_seconds");
+      if (passes == 2) floor += get(s.floor, "floor_pass2_seconds");
       char calls[128];
       std::snprintf(calls, sizeof calls, "%.2f (%.2f lock %.2f write %.2f read)",
                     get(r, "calls_total"), get(r, "calls_locks"), get(r, "calls_writes"),
                     get(r, "calls_reads"));
-      std::printf("%-9s %-8s %11s %7.2f %7.2f %9s %12s %7.2f %7.2f %9s %7s %6s  %s%s\n",
-                  grouped(n).c_str(), job, rate(mine).c_str(), get(r, "user_seconds"),
-                  get(r, "system_seconds"), mib(get(r, "peak_rss_kb")).c_str(), rate(theirs).c_str(),
-                  get(q, "user_seconds"), get(q, "system_seconds"), mib(get(q, "peak_rss_kb")).c_str(),
-                  theirs > 0 ? fixed(mine / theirs, 2).c_str() : "-",
+      std::printf("%-9s %-8s %8.3f %10s %6.2f %6.2f %9s %9s %8.3f %7s %9.3f %7s %6s  %s%s\n",
+                  grouped(n).c_str(), job, mine, rate(mine > 0 ? n / mine : 0).c_str(),
+                  get(r, "user_seconds"), get(r, "system_seconds"),
+                  mib(get(r, "peak_private_kb")).c_str(), mib(get(r, "peak_file_kb")).c_str(), floor,
+                  floor > 0 && mine > 0 ? fixed(mine / floor, 2).c_str() : "-", theirs,
+                  theirs > 0 && mine > 0 ? fixed(theirs / mine, 2).c_str() : "-",
                   differ < 0 ? "-" : grouped(static_cast<double>(differ)).c_str(), calls,
-                  get(r, "failed") || get(q, "failed") ? "  FAILED" : "");
+                  get(r, "failed") || get(q, "failed") || get(s.floor, "failed") ? "  FAILED" : "");
     };
-    line("sarnid2", s.sarnid2, s.sql2, s.mismatches2);
-    line("sarnid", s.sarnid, s.sql1, s.mismatches1);
+    line("sarnid2", s.sarnid2, s.sql2, 1, s.mismatches2);
+    line("sarnid", s.sarnid, s.sql1, 2, s.mismatches1);
   }
 
-  std::printf("\nsarnid step by step (seconds; peak RSS after B; resident RSS before the passes and after each)\n");
+  std::printf("\nFloor of the locking protocol (lock, 4-byte write, release per item, in record order;"
+              " seconds; 'in index': one more pass in MASTPOS1's order, for comparison) and SQLite's"
+              " own figures\n");
+  std::printf("%-9s %8s %8s %8s %8s %7s | %-8s %7s %6s %6s %9s\n", "items", "pass 1", "pass 2",
+              "us/item", "in index", "mapped", "SQLite", "seconds", "user", "sys", "peak RSS");
+  for (const SizeReport& s : reports) {
+    const double n = static_cast<double>(s.size);
+    const Results& f = s.floor;
+    const double p1 = get(f, "floor_pass1_seconds"), p2 = get(f, "floor_pass2_seconds");
+    for (int k = 0; k < 2; ++k) {
+      const Results& q = k == 0 ? s.sql2 : s.sql1;
+      if (k == 0)
+        std::printf("%-9s %8.3f %8.3f %8.3f %8.3f %7s | ", grouped(n).c_str(), p1, p2,
+                    n > 0 ? (p1 + p2) / 2 / n * 1e6 : 0.0, get(f, "floor_index_order_seconds"),
+                    get(f, "floor_mapped") ? "yes" : "no");
+      else
+        std::printf("%-9s %8s %8s %8s %8s %7s | ", "", "", "", "", "", "");
+      std::printf("%-8s %7.3f %6.2f %6.2f %9s\n", k == 0 ? "sarnid2" : "sarnid",
+                  get(q, "seconds"), get(q, "user_seconds"), get(q, "system_seconds"),
+                  mib(get(q, "peak_rss_kb")).c_str());
+    }
+  }
+
+  std::printf("\nsarnid step by step (seconds; peak RSS after B; private memory before the passes and after each)\n");
   std::printf("%-9s %7s %7s %8s %8s %7s %8s %9s %10s %10s %10s  %s\n", "items", "open", "B", "pass 1",
-              "pass 2", "flush", "total", "peak B", "RSS before", "RSS pass1", "RSS pass2",
+              "pass 2", "flush", "total", "peak B", "before", "pass 1", "pass 2",
               "calls/item pass 1 | pass 2");
   for (const SizeReport& s : reports) {
     const Results& p = s.phases;
@@ -248,7 +344,8 @@ void printTable(const std::vector<SizeReport>& reports) {
                 grouped(static_cast<double>(s.size)).c_str(), get(p, "open_seconds"),
                 get(p, "b_seconds"), get(p, "pass1_seconds"), get(p, "pass2_seconds"),
                 get(p, "flush_seconds"), get(p, "seconds"), mib(get(p, "b_rss_kb")).c_str(),
-                mib(get(p, "ready_rss_kb")).c_str(), mib(get(p, "pass1_rss_kb")).c_str(), mib(get(p, "pass2_rss_kb")).c_str(), calls,
+                mib(get(p, "ready_private_kb")).c_str(), mib(get(p, "pass1_private_kb")).c_str(),
+                mib(get(p, "pass2_private_kb")).c_str(), calls,
                 get(p, "failed") ? "  FAILED" : "");
   }
 
@@ -276,6 +373,24 @@ void printTable(const std::vector<SizeReport>& reports) {
   }
 }
 
+// Runs `fn` in a fresh child `times` times and keeps the run whose `key`
+// (seconds) is smallest; a failed run is kept at once.
+Results fastestOf(int times, const std::function<void(Results&)>& fn,
+                  const std::function<double(const Results&)>& key) {
+  Results best;
+  for (int i = 0; i < times; ++i) {
+    Results r = runInChild(fn);
+    if (get(r, "failed")) return r;
+    if (i == 0 || key(r) < key(best)) best = r;
+  }
+  return best;
+}
+
+double programSeconds(const Results& r) { return get(r, "seconds"); }
+double floorSeconds(const Results& r) {
+  return get(r, "floor_pass1_seconds") + get(r, "floor_pass2_seconds");
+}
+
 bool wants(const std::string& only, const std::string& step) {
   if (only.empty()) return true;
   return ("," + only + ",").find("," + step + ",") != std::string::npos;
@@ -295,6 +410,11 @@ int run(int argc, char** argv) {
     }
   }
   const bool keep = args.flag("--keep");
+  const int repeat = static_cast<int>(args.number("--repeat", 1));
+  if (repeat < 1 || repeat > 20) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   const std::string only = args.value("--only", "");
   BenchDir root(args.value("--dir", ""), keep);
   if (root.path().empty()) {
@@ -317,9 +437,9 @@ int run(int argc, char** argv) {
     if (wants(only, "sarnid2")) {
       std::printf(", sarnid2");
       std::fflush(stdout);
-      s.sarnid2 = runInChild([&](Results& out) {
+      s.sarnid2 = fastestOf(repeat, [&](Results& out) {
         runProgram(dir, sarnid2::groupJob, sarnid2::kFinalText, size, out);
-      });
+      }, programSeconds);
     }
     if (wants(only, "sql2") || wants(only, "sql1")) {
       std::printf(", loading SQLite");
@@ -341,9 +461,9 @@ int run(int argc, char** argv) {
     if (wants(only, "sarnid")) {
       std::printf(", sarnid");
       std::fflush(stdout);
-      s.sarnid = runInChild([&](Results& out) {
+      s.sarnid = fastestOf(repeat, [&](Results& out) {
         runProgram(dir, sarnid::nameJob, sarnid::kFinalText, size, out);
-      });
+      }, programSeconds);
     }
     if (wants(only, "sql1")) {
       std::printf(", SQLite sarnid");
@@ -353,6 +473,12 @@ int run(int argc, char** argv) {
         out["differ"] = static_cast<double>(compareWithShop(dir, db));
       });
       if (wants(only, "sarnid")) s.mismatches1 = static_cast<long>(get(s.sql1, "differ", -1));
+    }
+    if (wants(only, "floor")) {
+      // After the comparisons: it writes M_VEND of every item.
+      std::printf(", floor");
+      std::fflush(stdout);
+      s.floor = fastestOf(repeat, [&](Results& out) { lockFloor(dir, out); }, floorSeconds);
     }
     if (wants(only, "phases")) {
       std::printf(", sarnid by steps");
@@ -365,7 +491,7 @@ int run(int argc, char** argv) {
     }
     std::printf("\n");
 
-    for (const Results* r : {&s.sarnid2, &s.sql2, &s.sarnid, &s.sql1, &s.phases, &s.rules})
+    for (const Results* r : {&s.sarnid2, &s.sql2, &s.sarnid, &s.sql1, &s.floor, &s.phases, &s.rules})
       failed = failed || get(*r, "failed") != 0;
     failed = failed || s.mismatches1 > 0 || s.mismatches2 > 0;
     reports.push_back(s);
@@ -376,10 +502,14 @@ int run(int argc, char** argv) {
     }
   }
   printTable(reports);
-  std::printf("\nitems/s: items of MASTPOS (deleted ones included) over the whole program's time;\n"
-              "job/SQL > 1: the job is faster. differ: items whose category differs between the job\n"
-              "and SQLite (0 expected). file calls: calls on the table and index files (each one\n"
-              "system call) over the whole program, per item.\n");
+  std::printf("\nseconds: the whole program; items/s: items of MASTPOS (deleted ones included) over\n"
+              "that time. private, file: peak resident memory of the program's own and of mapped\n"
+              "files (code, libraries, mapped tables: the system's file cache). floor s: the\n"
+              "locking protocol's floor for the job's passes (1 for sarnid2, 2 for sarnid);\n"
+              "x floor: the job's time over it. SQL/job > 1: the job is faster than SQLite.\n"
+              "differ: items whose category differs between the job and SQLite (0 expected).\n"
+              "file calls: calls on the table and index files (each one system call) over the\n"
+              "whole program, per item.\n");
   return failed ? 1 : 0;
 }
 

@@ -18,10 +18,12 @@
 //     waitLock        -> waitLocks
 //     unlock          -> unlocks
 //     mapPrefix,
-//     mapShared       -> maps (only when passed on)
-//     releaseResident -> releases
+//     mapShared       -> maps (only when passed on: the mapping policy of
+//                        File lets it through and it is not refused below)
 //     size, truncate  -> other
-//   Reading or storing through a mapping is no call and is not counted.
+//   fileSystemType is passed on and not counted (PosixEnv's File asks the
+//   system once and keeps the answer). Reading or storing through a
+//   mapping is no call and is not counted.
 //   Calls on the Env itself (exists, remove, rename, makeDir, syncDir,
 //   resolve, clock) are passed on and not counted.
 // - refuseMapShared(true): files opened from then on answer mapShared with
@@ -59,14 +61,13 @@ struct FileCalls {
   long tryLocks = 0;
   long waitLocks = 0;
   long unlocks = 0;
-  long maps = 0;      // mapPrefix and mapShared
-  long releases = 0;  // releaseResident
-  long other = 0;     // open, size, truncate
+  long maps = 0;   // mapPrefix and mapShared
+  long other = 0;  // open, size, truncate
 
   long locks() const { return tryLocks + waitLocks; }
   // Every call counted (readBytes and headerReads are no calls of their own).
   long total() const {
-    return reads + writes + syncs + tryLocks + waitLocks + unlocks + maps + releases + other;
+    return reads + writes + syncs + tryLocks + waitLocks + unlocks + maps + other;
   }
 
   FileCalls& operator+=(const FileCalls& c) {
@@ -79,7 +80,6 @@ struct FileCalls {
     waitLocks += c.waitLocks;
     unlocks += c.unlocks;
     maps += c.maps;
-    releases += c.releases;
     other += c.other;
     return *this;
   }
@@ -93,7 +93,6 @@ struct FileCalls {
     waitLocks -= c.waitLocks;
     unlocks -= c.unlocks;
     maps -= c.maps;
-    releases -= c.releases;
     other -= c.other;
     return *this;
   }
@@ -149,18 +148,17 @@ class CountingFile : public File {
     f_->unlock(off, len);
     if (onUnlock) onUnlock();
   }
-  const uint8_t* mapPrefix(size_t len) override {
+  uint64_t fileSystemType() override { return f_->fileSystemType(); }
+
+ protected:
+  const uint8_t* doMapPrefix(size_t len) override {
     count([](FileCalls& c) { ++c.maps; });
     return f_->mapPrefix(len);
   }
-  uint8_t* mapShared(uint64_t len, bool writable) override {
+  uint8_t* doMapShared(uint64_t len, bool writable) override {
     if (refuseMapShared_) return nullptr;
     count([](FileCalls& c) { ++c.maps; });
     return f_->mapShared(len, writable);
-  }
-  void releaseResident() override {
-    count([](FileCalls& c) { ++c.releases; });
-    f_->releaseResident();
   }
 
  private:

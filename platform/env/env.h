@@ -67,6 +67,25 @@ class VirtualClock : public Clock {
 
 enum class LockKind { Shared, Exclusive };
 
+// Whether a shared mapping of a file on a file system of this type (statfs
+// f_type) is kept in step with every open of the file by any station: true
+// only for file systems known to be local, where every open goes through
+// the one cache of the file's pages (ext2/3/4, xfs, btrfs, f2fs, tmpfs and
+// the like). False for network and cluster file systems (another machine's
+// writes reach our cache only through reads and locks), for FUSE (its
+// server decides), for overlays (an open made before a copy-up keeps seeing
+// the lower file) and for every type not known here.
+bool mappingCoherent(uint64_t fileSystemType);
+
+// Types of a few file systems, as the system numbers them.
+namespace fs_type {
+constexpr uint64_t kExt4 = 0xEF53;  // ext2, ext3 and ext4
+constexpr uint64_t kTmpfs = 0x01021994;
+constexpr uint64_t kNfs = 0x6969;
+constexpr uint64_t kCifs = 0xFF534D42;
+constexpr uint64_t kFuse = 0x65735546;
+}  // namespace fs_type
+
 // An open file. Locks belong to this open file, not to the process
 // (open-file-description locks): two File objects on the same path conflict
 // with each other exactly as two stations would. Closing the File (deleting
@@ -89,43 +108,59 @@ class File {
   // signal ended the wait).
   virtual int waitLock(uint64_t off, uint64_t len, LockKind kind) = 0;
   virtual void unlock(uint64_t off, uint64_t len) = 0;
-  // Maps the first `len` bytes of the file for reading, shared with every
-  // other open of the file, so that writes made through any open show
-  // through without a read call. The file must already be at least `len`
-  // bytes long and must not shrink below that while mapped. Returns nullptr
-  // when the system cannot map it (callers then read). The mapping lives
-  // as long as this File.
-  virtual const uint8_t* mapPrefix(size_t len) {
-    (void)len;
-    return nullptr;
+  // The type of the file system that holds the file, as the system numbers
+  // it (statfs f_type); 0 when unknown. Decides whether the file may be
+  // mapped (mappingCoherent()).
+  virtual uint64_t fileSystemType() { return 0; }
+
+  // Mappings. Both are refused (nullptr) unless the file lies on a file
+  // system where a shared mapping is kept in step with every other open of
+  // the file, by any station (mappingCoherent(fileSystemType())): elsewhere
+  // the mapping could show pages cached before another station changed the
+  // file, and callers read and write with calls instead. Each mapping lives
+  // as long as this File. The file must be at least `len` bytes long and
+  // must not shrink below that while mapped: a station that truncated a
+  // file we map would make our next access to the lost pages a fatal
+  // signal.
+  //
+  // mapPrefix: the first `len` bytes for reading, shared with every other
+  // open of the file, so that writes made through any open show through
+  // without a read call. Returns nullptr also when the system cannot map
+  // the file or when an earlier mapPrefix was shorter.
+  const uint8_t* mapPrefix(size_t len) {
+    return mappingCoherent(fileSystemType()) ? doMapPrefix(len) : nullptr;
   }
-  // Maps the first `len` bytes of the file shared with every other open of
-  // it (a mapping apart from mapPrefix's): reads through it see what any
+  // mapShared: the first `len` bytes shared with every other open of the
+  // file (a mapping apart from mapPrefix's): reads through it see what any
   // open wrote with writeAt, and, when `writable` (the file must be open for
   // writing), bytes stored into it are the file's bytes at once, seen by
-  // every other open's readAt. The file must be at least `len` bytes long
-  // and must not shrink below that while mapped (a station that truncated a
-  // file we map would make our next access to the lost pages a fatal
-  // signal). A second call with a larger `len` extends the mapping and may
-  // move it (the earlier address is then invalid); with a smaller or equal
-  // `len` it returns the mapping as it is. Returns nullptr when the system
-  // cannot map the file or when mapping would not be coherent with other
-  // stations (a network file system); an earlier mapping then stays as it
-  // was. The mapping lives as long as this File.
+  // every other open's readAt. A second call with a larger `len` extends the
+  // mapping and may move it (the earlier address is then invalid); with a
+  // smaller or equal `len` it returns the mapping as it is. Returns nullptr
+  // also when the system cannot map the file; an earlier mapping then stays
+  // as it was. The mapping's pages are the file's pages in the system's
+  // cache, not memory of the program: the system writes them back and
+  // drops them as it needs.
   //
   // Durability: sync() makes bytes stored into the mapping durable as well
   // (on Linux fdatasync writes back every dirty page of the file, those
   // dirtied through shared mappings included; msync(MS_SYNC) is the same
   // call on a range).
-  virtual uint8_t* mapShared(uint64_t len, bool writable) {
+  uint8_t* mapShared(uint64_t len, bool writable) {
+    return mappingCoherent(fileSystemType()) ? doMapShared(len, writable) : nullptr;
+  }
+
+ protected:
+  // The mappings as above, asked for only on a coherent file system.
+  virtual const uint8_t* doMapPrefix(size_t len) {
+    (void)len;
+    return nullptr;
+  }
+  virtual uint8_t* doMapShared(uint64_t len, bool writable) {
     (void)len;
     (void)writable;
     return nullptr;
   }
-  // Gives back the pages of the mapShared mapping that this process holds
-  // resident. They stay in the system's file cache, changes included, and
-  // are mapped again at the next access. One system call.
-  virtual void releaseResident() {}
 };
 
 enum class OpenMode {

@@ -4,6 +4,7 @@
 
 #include "platform/env/counting_env.h"
 #include "platform/env/env.h"
+#include "platform/env/remote_env.h"
 #include "platform/testing/temp_dir.h"
 
 namespace pos {
@@ -49,8 +50,28 @@ TEST_F(EnvTest, LocksBelongToTheOpenFileLikeTwoStations) {
   EXPECT_TRUE(a->tryLock(rec, 1, LockKind::Exclusive));
 }
 
+TEST(MappingPolicy, OnlyFileSystemsKnownToBeLocal) {
+  struct Case {
+    uint64_t type;
+    bool coherent;
+  };
+  const Case cases[] = {
+      {fs_type::kExt4, true},   {0x58465342, true},  // xfs
+      {0x9123683E, true},                            // btrfs
+      {0xF2F52010, true},                            // f2fs
+      {fs_type::kTmpfs, true},  {fs_type::kNfs, false},
+      {fs_type::kCifs, false},  {0xFE534D42, false},  // smb2
+      {0x01021997, false},                            // 9p
+      {fs_type::kFuse, false},  {0x00C36400, false},  // ceph
+      {0x794C7630, false},                            // overlay
+      {0, false},               {0x12345678, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mappingCoherent(c.type), c.coherent) << std::hex << c.type;
+}
+
 TEST_F(EnvTest, MappingsSeeWritesMadeThroughAnyOpen) {
   auto a = make("M.DBF", std::string(4096, 'a'));
+  if (!mappingCoherent(a->fileSystemType())) GTEST_SKIP() << "the temporary folder is not local";
   std::unique_ptr<File> b;
   ASSERT_EQ(env.open(dir.file("M.DBF"), OpenMode::ReadWrite, b), 0);
   const uint8_t* head = b->mapPrefix(1024);
@@ -61,7 +82,6 @@ TEST_F(EnvTest, MappingsSeeWritesMadeThroughAnyOpen) {
   EXPECT_EQ(std::memcmp(head + 10, "XY", 2), 0);
   EXPECT_EQ(std::memcmp(shared + 10, "XY", 2), 0);
   std::memcpy(shared + 100, "ZZ", 2);
-  b->releaseResident();
   char buf[2];
   size_t got = 0;
   ASSERT_EQ(a->readAt(100, buf, 2, got), 0);
@@ -88,11 +108,35 @@ TEST_F(EnvTest, CountingEnvCountsPerFileAndCanRefuseMappings) {
   EXPECT_EQ(c.tryLocks, 1);
   EXPECT_EQ(c.unlocks, 1);
   EXPECT_EQ(counting.total().reads, 2);
-  EXPECT_NE(f->mapShared(2048, false), nullptr);
+  if (mappingCoherent(f->fileSystemType())) {
+    EXPECT_NE(f->mapShared(2048, false), nullptr);
+  }
   counting.refuseMapShared(true);
   std::unique_ptr<File> g;
   ASSERT_EQ(counting.open(dir.file("C.DBF"), OpenMode::Read, g), 0);
   EXPECT_EQ(g->mapShared(2048, false), nullptr);
+}
+
+// A file on a network file system is never mapped; the double's own
+// mapping, were it asked for, would be a copy that no write reaches.
+TEST_F(EnvTest, RemoteFilesAreNotMapped) {
+  auto a = make("R.DBF", std::string(4096, 'r'));
+  RemoteEnv nfs(env);
+  CountingEnv counting(nfs);
+  std::unique_ptr<File> f;
+  ASSERT_EQ(counting.open(dir.file("R.DBF"), OpenMode::ReadWrite, f), 0);
+  EXPECT_EQ(f->fileSystemType(), fs_type::kNfs);
+  EXPECT_EQ(f->mapPrefix(1024), nullptr);
+  EXPECT_EQ(f->mapShared(4096, true), nullptr);
+  EXPECT_EQ(counting.total().maps, 0);
+
+  RemoteEnv unsafe(env, fs_type::kExt4);  // a policy that let the mapping through
+  std::unique_ptr<File> g;
+  ASSERT_EQ(unsafe.open(dir.file("R.DBF"), OpenMode::ReadWrite, g), 0);
+  const uint8_t* stale = g->mapPrefix(1024);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(a->writeAt(0, "NEW", 3), 0);
+  EXPECT_EQ(stale[0], 'r') << "the copy is not brought up to date";
 }
 
 }  // namespace

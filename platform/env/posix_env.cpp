@@ -24,42 +24,13 @@ class PosixFile : public File {
     ::close(fd_);
   }
 
-  uint8_t* mapShared(uint64_t len64, bool writable) override {
-    if (len64 == 0 || len64 > SIZE_MAX) return nullptr;
-    size_t len = static_cast<size_t>(len64);
-    if (shared_ && sharedLen_ >= len) return static_cast<uint8_t*>(shared_);
-    if (shared_ && sharedWritable_ != writable) return nullptr;
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < len64) return nullptr;
-    if (!shared_) {
-      if (!coherentFileSystem()) return nullptr;
-      int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-      void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
-      if (p == MAP_FAILED) return nullptr;
-      shared_ = p;
-      sharedWritable_ = writable;
-    } else {
-      void* p = ::mremap(shared_, sharedLen_, len, MREMAP_MAYMOVE);
-      if (p == MAP_FAILED) return nullptr;
-      shared_ = p;
+  uint64_t fileSystemType() override {
+    if (!fsTypeKnown_) {
+      struct statfs sf;
+      fsType_ = ::fstatfs(fd_, &sf) == 0 ? static_cast<uint64_t>(sf.f_type) : 0;
+      fsTypeKnown_ = true;
     }
-    sharedLen_ = len;
-    return static_cast<uint8_t*>(shared_);
-  }
-
-  void releaseResident() override {
-    if (shared_) ::madvise(shared_, sharedLen_, MADV_DONTNEED);
-  }
-
-  const uint8_t* mapPrefix(size_t len) override {
-    if (map_) return mapLen_ >= len ? static_cast<const uint8_t*>(map_) : nullptr;
-    struct stat st;
-    if (len == 0 || ::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < len) return nullptr;
-    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
-    if (p == MAP_FAILED) return nullptr;
-    map_ = p;
-    mapLen_ = len;
-    return static_cast<const uint8_t*>(map_);
+    return fsType_;
   }
 
   int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
@@ -123,6 +94,40 @@ class PosixFile : public File {
     ::fcntl(fd_, F_OFD_SETLK, &fl);
   }
 
+ protected:
+  uint8_t* doMapShared(uint64_t len64, bool writable) override {
+    if (len64 == 0 || len64 > SIZE_MAX) return nullptr;
+    size_t len = static_cast<size_t>(len64);
+    if (shared_ && sharedLen_ >= len) return static_cast<uint8_t*>(shared_);
+    if (shared_ && sharedWritable_ != writable) return nullptr;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < len64) return nullptr;
+    if (!shared_) {
+      int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+      void* p = ::mmap(nullptr, len, prot, MAP_SHARED, fd_, 0);
+      if (p == MAP_FAILED) return nullptr;
+      shared_ = p;
+      sharedWritable_ = writable;
+    } else {
+      void* p = ::mremap(shared_, sharedLen_, len, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) return nullptr;
+      shared_ = p;
+    }
+    sharedLen_ = len;
+    return static_cast<uint8_t*>(shared_);
+  }
+
+  const uint8_t* doMapPrefix(size_t len) override {
+    if (map_) return mapLen_ >= len ? static_cast<const uint8_t*>(map_) : nullptr;
+    struct stat st;
+    if (len == 0 || ::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < len) return nullptr;
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return nullptr;
+    map_ = p;
+    mapLen_ = len;
+    return static_cast<const uint8_t*>(map_);
+  }
+
  private:
   static struct flock make(uint64_t off, uint64_t len, short type) {
     struct flock fl {};
@@ -133,31 +138,14 @@ class PosixFile : public File {
     fl.l_pid = 0;  // required for OFD locks
     return fl;
   }
-  // A shared mapping is coherent with other opens' reads and writes when
-  // they all go through one system's file cache: not so on a network file
-  // system, where another machine's writes reach our cache only through
-  // reads and locks.
-  bool coherentFileSystem() const {
-    struct statfs sf;
-    if (::fstatfs(fd_, &sf) != 0) return false;
-    switch (static_cast<unsigned long>(sf.f_type)) {
-      case 0x6969UL:      // NFS
-      case 0x517BUL:      // SMB
-      case 0xFF534D42UL:  // CIFS
-      case 0xFE534D42UL:  // SMB2
-      case 0x01021997UL:  // 9P
-        return false;
-      default:
-        return true;
-    }
-  }
-
   int fd_;
   void* map_ = nullptr;
   size_t mapLen_ = 0;
   void* shared_ = nullptr;
   size_t sharedLen_ = 0;
   bool sharedWritable_ = false;
+  uint64_t fsType_ = 0;
+  bool fsTypeKnown_ = false;
 };
 
 std::string dirOf(const std::string& path) {

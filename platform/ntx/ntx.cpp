@@ -20,18 +20,29 @@ constexpr uint32_t kPage = fmt::kPageSize;
 // A bounded page cache: the least recently used page goes first. Lookup,
 // use and eviction are O(1): the pages in use order in a list, the map
 // from page offset to list position beside it.
+//
+// In front of it, a small table by page number holds the pages found last
+// (the root and the pages under it, met by every search), so that those are
+// found without the hash lookup and the reordering; a page found there
+// keeps its place in the order. A page leaves the front when it is changed,
+// erased or the cache is cleared, as it leaves the cache; one that the cache
+// evicted may stay in front (at most kFront pages more).
 class PageCache {
  public:
   explicit PageCache(size_t capacity) : cap_(capacity) {}
   NodeP get(uint32_t off) {
+    NodeP& f = front(off);
+    if (f && f->off == off) return f;
     auto it = map_.find(off);
     if (it == map_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
-    return *it->second;
+    f = *it->second;
+    return f;
   }
   // `cold`: the page goes to the end that is evicted first.
   void put(NodeP node, bool cold = false) {
     const uint32_t off = node->off;
+    if (NodeP& f = front(off); f && f->off == off) f = node;
     auto it = map_.find(off);
     if (it != map_.end()) {
       *it->second = std::move(node);
@@ -51,6 +62,7 @@ class PageCache {
     }
   }
   void erase(uint32_t off) {
+    if (NodeP& f = front(off); f && f->off == off) f.reset();
     auto it = map_.find(off);
     if (it == map_.end()) return;
     order_.erase(it->second);
@@ -59,9 +71,14 @@ class PageCache {
   void clear() {
     map_.clear();
     order_.clear();
+    for (NodeP& f : front_) f.reset();
   }
 
  private:
+  static constexpr size_t kFront = 64;
+  NodeP& front(uint32_t off) { return front_[(off / fmt::kPageSize) % kFront]; }
+
+  NodeP front_[kFront];
   size_t cap_;
   std::list<NodeP> order_;  // most recently used first
   std::unordered_map<uint32_t, std::list<NodeP>::iterator> map_;
@@ -132,7 +149,7 @@ class NtxImpl final : public NtxIndex {
   bool first(Entry& out) override {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    Path st;
+    Path& st = readPath();
     if (!descendLeftmost(hdr_.root, st)) return false;
     return finish(st, settleForward(st), out);
   }
@@ -140,9 +157,17 @@ class NtxImpl final : public NtxIndex {
   bool last(Entry& out) override {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    Path st;
+    Path& st = readPath();
     if (!descendRightmost(hdr_.root, st)) return false;
     return finish(st, settleBackward(st), out);
+  }
+
+  uint32_t recnoBeside(bool forward) const override {
+    if (!pathValid_ || lastPath_.empty()) return 0;
+    const Frame& f = lastPath_.back();
+    const int j = f.i + (forward ? 1 : -1);
+    if (!f.node->leaf || j < 0 || j >= f.node->n) return 0;
+    return f.node->recnos[static_cast<size_t>(j)];
   }
 
   bool next(const Entry& cur, Entry& out) override { return neighbour(cur, out, true); }
@@ -156,9 +181,9 @@ class NtxImpl final : public NtxIndex {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
     std::string key = fit(cur.key);
-    Path st;
+    Path& st = readPath();
     if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
-      st = std::move(lastPath_);
+      st.swap(lastPath_);
       pathValid_ = false;
       if (!(forward ? stepForward(st) : stepBackward(st))) return false;
     } else {
@@ -177,7 +202,7 @@ class NtxImpl final : public NtxIndex {
     std::string target(hdr_.keySize, '\0');
     size_t len = prefix.size() < target.size() ? prefix.size() : target.size();
     target.replace(0, len, prefix.substr(0, len));
-    Path st;
+    Path& st = readPath();
     if (!descend(target, 0, /*strict=*/false, st)) return false;
     return finish(st, settleForward(st), out);
   }
@@ -355,11 +380,6 @@ class NtxImpl final : public NtxIndex {
   }
 
  private:
-  // At most 4,096 pages (4 MiB of file, about 5 MiB parsed) per open index,
-  // whatever the index size; never more pages than the file has, since
-  // only pages of the file are cached.
-
-
   // Holds the index lock for one operation and brings the header up to date.
   // A read keeps the shared lock when it ends (see releaseReadLock()); while
   // it is kept no station can change the file, so the header needs no new
@@ -478,7 +498,9 @@ class NtxImpl final : public NtxIndex {
     // The header as every station sees it, without a read call: while the
     // fields that each change of the index rewrites read the same, the
     // cached pages and the known file size still hold. (Read under the
-    // index lock, so no writer is halfway through them.)
+    // index lock, so no writer is halfway through them.) The mapping is
+    // only there where the file system keeps it in step with every station
+    // (File::mapPrefix refuses it elsewhere); then the header is read.
     if (!first && trusted_) {
       if (!headerMap_) headerMap_ = file_->mapPrefix(kPage);
       const uint8_t* m = headerMap_;
@@ -701,10 +723,18 @@ class NtxImpl final : public NtxIndex {
     }
     out.key.assign(currentKey(st));
     out.recno = currentRecno(st);
-    lastPath_ = std::move(st);
+    lastPath_.swap(st);
+    st.clear();
     pathEntry_ = out;
     pathValid_ = true;
     return true;
+  }
+
+  // The path a read builds, empty: the spare one, so that reads allocate
+  // nothing (finish() swaps it with the path kept).
+  Path& readPath() {
+    spare_.clear();
+    return spare_;
   }
 
   std::string name_;  // file name, for messages
@@ -725,6 +755,7 @@ class NtxImpl final : public NtxIndex {
   Status status_;
   // The path to the entry last returned, for a cheap next() / prev().
   Path lastPath_;
+  Path spare_;
   Entry pathEntry_;
   bool pathValid_ = false;
   bool stepping_ = false;  // pages loaded now go to the cache's cold end

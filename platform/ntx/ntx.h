@@ -95,6 +95,15 @@ class NtxIndex {
   // whether out.key begins with the prefix.
   virtual bool seek(std::string_view prefix, Entry& out) = 0;
 
+  // The record of the entry beside the one the last read returned (after it
+  // when `forward`, else before it) when that entry lies in the same page:
+  // a hint for reading ahead, with no read and no lock, which may be stale.
+  // 0 when there is none at hand.
+  virtual uint32_t recnoBeside(bool forward) const {
+    (void)forward;
+    return 0;
+  }
+
   // Changes. Both keep the tree a valid B-tree and reuse free pages.
   // insert() adds nothing when the entry is already there, nor, in a unique
   // index, when its key is there with any record.
@@ -116,10 +125,13 @@ class NtxIndex {
   virtual bool holdsReadLock() const { return false; }
   static constexpr int64_t kReadLockSpanMs = 20;
   static constexpr int kReadLockSpanOps = 256;
-  // Pages of one open index kept in memory at most (1 MiB of pages). Pages
-  // met by stepping through the index in order are kept at the cold end, so
-  // a walk through a large index does not push out the pages that seeks use.
-  static constexpr size_t kCachePages = 1024;
+  // Pages of one open index kept in memory at most (4 MiB of pages, about 5
+  // MiB parsed, whatever the size of the index): enough for every page of an
+  // index of 10^5 keys of 13 bytes, so that seeks in it read nothing once
+  // warm. Pages met by stepping through the index in order are kept at the
+  // cold end, so a walk through a large index does not push out the pages
+  // that seeks use.
+  static constexpr size_t kCachePages = 4096;
 
   // Last error met by navigation (corrupt page, read error); cleared by the
   // next successful call.

@@ -2,6 +2,7 @@
 // with strict parsing (every page read is checked before use) and writing.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -88,9 +89,30 @@ std::string parsePage(const unsigned char* page, uint32_t off, const Header& h, 
 // slot i, item n carrying only the last child.
 void writePage(const Node& node, const Header& h, unsigned char* page);
 
+// The first n bytes of a and b compared unsigned, as memcmp does (its sign),
+// eight at a time: keys are short, and this runs in every step of a search.
+inline int compareBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    const auto c = static_cast<unsigned char>(*a), d = static_cast<unsigned char>(*b);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return 0;
+}
+
 // (key, recno) order: key bytes unsigned, then recno.
 inline int compareEntry(std::string_view ak, uint32_t ar, std::string_view bk, uint32_t br) {
-  int c = std::memcmp(ak.data(), bk.data(), ak.size() < bk.size() ? ak.size() : bk.size());
+  int c = compareBytes(ak.data(), bk.data(), ak.size() < bk.size() ? ak.size() : bk.size());
   if (c != 0) return c;
   if (ak.size() != bk.size()) return ak.size() < bk.size() ? -1 : 1;
   if (ar != br) return ar < br ? -1 : 1;

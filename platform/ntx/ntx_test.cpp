@@ -218,6 +218,7 @@ TEST_F(NtxTest, SeekAndStepInLargeMultiLevelTree) {
   ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, b).ok());
   auto ix = openIx(path);
   std::mt19937 rng(7);
+  long hints = 0, steps = 0;
   for (int t = 0; t < 300; ++t) {
     std::string prefix;
     size_t len = rng() % 4;
@@ -230,20 +231,50 @@ TEST_F(NtxTest, SeekAndStepInLargeMultiLevelTree) {
     if (!found) continue;
     EXPECT_EQ(e.key, it->key);
     EXPECT_EQ(e.recno, it->recno);
-    // A few steps either way from there.
+    // A few steps either way from there. Before each step the read-ahead
+    // hint names the entry the step comes to, or nothing.
     size_t pos = static_cast<size_t>(it - all.begin());
     Entry cur = e;
     for (int s = 0; s < 60 && pos + 1 < all.size(); ++s, ++pos) {
+      const uint32_t hint = ix->recnoBeside(true);
       ASSERT_TRUE(ix->next(cur, cur));
       EXPECT_EQ(cur.recno, all[pos + 1].recno);
+      EXPECT_TRUE(hint == 0 || hint == cur.recno);
+      hints += hint != 0;
+      ++steps;
     }
     for (int s = 0; s < 120 && pos > 0; ++s, --pos) {
+      const uint32_t hint = ix->recnoBeside(false);
       ASSERT_TRUE(ix->prev(cur, cur));
       EXPECT_EQ(cur.recno, all[pos - 1].recno);
+      EXPECT_TRUE(hint == 0 || hint == cur.recno);
+      hints += hint != 0;
+      ++steps;
     }
   }
+  EXPECT_GT(hints, steps * 9 / 10) << "the hint is there for nearly every step";
 }
 
+
+// Keys compare as unsigned bytes, as memcmp does, whatever their length.
+TEST(NtxFormat, CompareBytesAgreesWithMemcmp) {
+  std::mt19937 rng(11);
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int t = 0; t < 20000; ++t) {
+    const size_t n = rng() % 20;
+    auto byte = [&] { return static_cast<char>(rng() % 4 == 0 ? 0xC0 + rng() % 3 : 'A' + rng() % 3); };
+    std::string a(n, '\0'), b(n, '\0');
+    for (char& c : a) c = byte();
+    if (rng() % 2 == 0) {
+      for (char& c : b) c = byte();  // differs anywhere, often in several bytes
+    } else {
+      b = a;  // equal, or one byte apart
+      if (n > 0 && rng() % 4 != 0) b[rng() % n] = byte();
+    }
+    ASSERT_EQ(sign(fmt::compareBytes(a.data(), b.data(), n)), sign(std::memcmp(a.data(), b.data(), n)))
+        << a << " " << b;
+  }
+}
 
 // Random inserts and removes against a model, with a full check after each
 // batch: splits, borrows, merges, root changes and page reuse all happen.

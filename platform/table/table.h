@@ -44,29 +44,14 @@
 // header's count and date; a changed record is one write. A process killed at
 // any instant leaves a table that opens with every completed write in place.
 //
-// Record access through a shared mapping: an open maps the header and the
-// records known at the open (File::mapShared, read-write for a read-write
-// open, read-only otherwise), and a record inside it is read and written by
-// copying from and into the mapping instead of one read or write call each.
-// The copy into the mapping is the write, made at the same moments and
-// under the same locks as before; the system's file cache is the same one
-// that other stations' reads and writes go through, so a record read again
-// once locked sees the last change of the station that held the lock
-// before. The mapping is safe to keep while the table is open: a file only
-// shrinks by PACK or ZAP, which need an exclusive open, and our share lock
-// (shared while we hold the table) refuses that to every other station.
-// Records appended later (by anyone) lie past the mapping and are read and
-// written with one call each until enough of them are there to extend the
-// mapping; appends themselves stay ordinary writes in the order above.
-// commit() and flushAll() sync the file, which writes back the pages
-// changed through the mapping. Pages touched through the mapping count as
-// the program's resident memory: once the pieces of the file touched since
-// the last release could exceed the engine's resident budget, they are
-// given back (they stay in the system's cache). A table walked in an order
-// that would need that every few hundred records (a large table in index
-// order: every access would map pages anew, dearer than a read call) drops
-// its mapping and goes on with a call per record. When the system cannot
-// map a file, records are read and written with calls as well.
+// Records are read and written through a shared mapping of the table file
+// where that is safe (record_file.h says when and how).
+//
+// Source files by concern: record_file (the table file: header, count,
+// records, mapping), cursor (top, bottom, skip and seek over any
+// RecordOrder: record order or an index), orders (the order list, index
+// updates and builds), work_area (open and close, fields, locks, appends),
+// engine (the work areas).
 #pragma once
 
 #include <cstdint>
@@ -84,10 +69,12 @@
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/table/dbf_format.h"
+#include "platform/table/record_file.h"
 
 namespace pos::table {
 
 class TableEngine;
+class RecordOrder;
 
 constexpr uint64_t kShareLockOffset = 2147483647ULL;
 constexpr uint64_t kLockBase = 1000000000ULL;
@@ -106,21 +93,30 @@ class WorkArea {
   WorkArea& operator=(const WorkArea&) = delete;
 
   int number() const { return number_; }
-  bool used() const { return file_ != nullptr; }
+  bool used() const { return rec_.isOpen(); }
   const std::string& alias() const { return alias_; }  // upper case, "" when unused
   const std::string& path() const { return path_; }    // the table file opened
-  bool exclusive() const { return exclusive_; }
-  bool readOnly() const { return readOnly_; }
+  bool exclusive() const { return rec_.exclusive(); }
+  bool readOnly() const { return rec_.readOnly(); }
   // The header's date of last update as read at the open (empty date when
   // the bytes hold no valid date).
-  Date lastUpdate() const { return used() ? dateFromYmd(hdr_.year, hdr_.month, hdr_.day) : Date{}; }
+  Date lastUpdate() const {
+    const DbfHeader& h = rec_.header();
+    return used() ? dateFromYmd(h.year, h.month, h.day) : Date{};
+  }
 
   // Movement. In the controlling order when there is one, else in record
   // order; records for which the filter is false are passed over (goTo()
   // excepted). Moving writes the pending change first and clears found().
   void goTop();
   void goBottom();
-  void skip(long n = 1);
+  // Moves n records on (back when n < 0) and returns how many it moved:
+  // n itself, or fewer (in absolute value) when the order ran out first.
+  // A step past the last record lands on the end and is not counted; a
+  // step back from the end lands on the last record and is; a step back
+  // before the first record leaves the area on the first one with bof()
+  // set, not counted. skip(0) reads the record again and returns 0.
+  long skip(long n = 1);
   void goTo(uint32_t recno);  // out of range: the end (phantom record)
   // Searches the controlling order: a text is cut to the key size and
   // compared over its own length (trailing blanks count), any other value
@@ -138,9 +134,9 @@ class WorkArea {
   bool deleted() const { return used() && buf_[0] == '*'; }
 
   // Fields, numbered from 0.
-  int fieldCount() const { return static_cast<int>(hdr_.fields.size()); }
+  int fieldCount() const { return static_cast<int>(rec_.header().fields.size()); }
   int fieldIndex(std::string_view name) const;  // -1 when none
-  const FieldDesc& field(int i) const { return hdr_.fields[static_cast<size_t>(i)]; }
+  const FieldDesc& field(int i) const { return rec_.header().fields[static_cast<size_t>(i)]; }
   const std::string& fieldName(int i) const { return field(i).name; }
   char fieldType(int i) const { return field(i).type; }
   int fieldWidth(int i) const { return field(i).width; }
@@ -193,6 +189,8 @@ class WorkArea {
   friend class TableEngine;
   friend class AreaContext;
   struct Order;
+  class NaturalOrder;
+  class IndexOrder;
   enum class OpenResult { Ok, Sharing, Failed };
 
   OpenResult open(const std::string& shownName, const std::string& path, const std::string& alias,
@@ -200,24 +198,29 @@ class WorkArea {
   void close();
   bool require(const char* operation);
   bool writable(const char* operation);
+  bool fieldNumberOk(int i, const char* operation);
 
-  // Record I/O.
-  uint64_t recordOffset(uint32_t r) const;
-  void mapRecords(uint64_t fileSize);
-  char* mapped(uint32_t r, bool forWrite);
-  bool touch(uint64_t off);
-  bool extendMapping();
-  void dropMapping();
-  bool readRecord(uint32_t r, char* dst);
+  // The record buffer.
   void loadRecord(uint32_t r);
+  void reloadRecord();
   void toPhantom();
-  void refreshCount();
   void writePending();
   void markDirty();
   void releaseRecordLock();
   bool passes();
 
-  // Orders.
+  // Movement (cursor.cpp): the rules once, over record order or the
+  // controlling order.
+  template <class F>
+  decltype(auto) inOrder(F&& f);
+  void moveTop();
+  void moveBottom();
+  long moveSkip(long n);
+  void top(RecordOrder& order);
+  void bottom(RecordOrder& order);
+  long skipIn(RecordOrder& order, long n);
+
+  // Orders (orders.cpp).
   enum class AddResult { Ok, Sharing, Failed };
   AddResult openOrder(const std::string& shownName, const std::string& path, Error& err);
   bool addOrderWithRetry(const std::string& file);
@@ -226,12 +229,7 @@ class WorkArea {
   bool checkIndex(Order& o);
   void ensureCurrentEntry();
   void loadEntry(const ntx::Entry& e);
-  void orderedTop();
-  void orderedBottom();
-  void orderedSkip(long n);
-  void naturalTop();
-  void naturalBottom();
-  void naturalSkip(long n);
+  void updateOrders(const char* before);
   bool collectKeys(const expr::Expression& key, int bareField, uint16_t& keySize,
                    uint16_t& decimals, ntx::KeyBatch& batch, const std::string& shown);
 
@@ -242,13 +240,8 @@ class WorkArea {
   int number_;
   std::string alias_;
   std::string path_;
-  std::string shownName_;
-  std::unique_ptr<File> file_;
-  bool exclusive_ = false;
-  bool readOnly_ = false;
-  DbfHeader hdr_;
+  RecordFile rec_;
 
-  uint32_t lastRec_ = 0;
   uint32_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
   std::string buf_;    // current record
@@ -259,14 +252,6 @@ class WorkArea {
 
   uint32_t lockedRec_ = 0;
   bool fileLocked_ = false;
-
-  // The shared mapping of the header and records (null when none).
-  uint8_t* map_ = nullptr;
-  bool mapOk_ = false;                  // false: no mapping wanted any more (failed, dropped)
-  uint32_t mapRecs_ = 0;                // records wholly inside the mapping
-  std::vector<uint64_t> touched_;       // pieces of the file touched since the last release
-  uint64_t touchedPieces_ = 0;
-  uint64_t accessesSinceRelease_ = 0;
 
   std::vector<std::unique_ptr<Order>> orders_;
   int ctrl_ = 0;
@@ -325,12 +310,6 @@ class TableEngine {
   // a pause), so that no station waits for a lock kept by one that waits.
   void releaseReadLocks();
 
-  // How much of each table's file a work area may keep mapped resident
-  // (bytes, rounded to pieces of 2 MiB) before giving the pages back.
-  static constexpr uint64_t kDefaultResidentBudget = uint64_t(16) << 20;
-  uint64_t residentBudget() const { return residentBudget_; }
-  void setResidentBudget(uint64_t bytes) { residentBudget_ = bytes; }
-
   bool netErr() const { return netErr_; }
   void setNetErr(bool v) { netErr_ = v; }
   // The exclusive-by-default setting, kept in the settings the engine was
@@ -350,7 +329,6 @@ class TableEngine {
   bool netErr_ = false;
   Settings ownSettings_;
   Settings* settings_ = &ownSettings_;
-  uint64_t residentBudget_ = kDefaultResidentBudget;
 };
 
 }  // namespace pos::table

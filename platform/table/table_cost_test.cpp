@@ -85,7 +85,7 @@ TEST(CostTest, LockedWritePerRecordInIndexOrder) {
       // and into the mapping; the header's count is read there too.
       EXPECT_LE(t.reads, 2);
       EXPECT_LE(t.writes, 2);
-      EXPECT_LE(t.syncs + t.maps + t.releases + t.other, 2);
+      EXPECT_LE(t.syncs + t.maps + t.other, 2);
     } else {
       // Per record: read on the move, lock, read again once locked, write,
       // unlock.

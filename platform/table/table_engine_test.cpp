@@ -408,6 +408,60 @@ TEST_F(EngineTest, FilterSkipsRecords) {
   EXPECT_EQ(handler.errors[0].description, "Syntax error");
 }
 
+// skip() reports how far it moved, in record order and in index order,
+// with and without a filter; the deleted record counts like any other.
+TEST_F(EngineTest, SkipReportsHowFarItMoved) {
+  makeItems();  // record order 1..4; index on CODE: 2, 4, 3, 1; PRICE > 2 rejects 3
+  struct Case {
+    bool indexed;
+    const char* filter;
+    uint32_t start;  // 0: top, 5: the end, else a record (goTo)
+    long n, moved;
+    uint32_t recno;
+    bool eof, bof;
+  };
+  const Case cases[] = {
+      {false, "", 0, 2, 2, 3, false, false},
+      {false, "", 0, 10, 3, 5, true, false},
+      {false, "", 4, -10, -3, 1, false, true},
+      {false, "", 5, -1, -1, 4, false, false},
+      {false, "", 5, -3, -3, 2, false, false},
+      {false, "", 5, 1, 0, 5, true, false},
+      {false, "", 0, -1, 0, 1, false, true},
+      {false, "", 2, 0, 0, 2, false, false},
+      {false, "PRICE > 2", 0, 2, 2, 4, false, false},
+      {false, "PRICE > 2", 4, -2, -2, 1, false, false},
+      {false, "PRICE > 2", 0, 5, 2, 5, true, false},
+      {true, "", 0, 3, 3, 1, false, false},
+      {true, "", 5, -2, -2, 3, false, false},
+      {true, "", 0, -1, 0, 2, false, true},
+      {true, "", 3, 1, 1, 1, false, false},
+      {true, "PRICE > 2", 0, 2, 2, 1, false, false},
+      {true, "PRICE > 2", 1, -5, -2, 2, false, true},
+  };
+  ASSERT_TRUE(engine.use(p("ITEMS")));
+  WorkArea& a = engine.area();
+  ASSERT_TRUE(a.createIndex(p("code"), "CODE"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.indexed ? "index" : "record order") + " filter '" + c.filter +
+                 "' from " + std::to_string(c.start) + " skip " + std::to_string(c.n));
+    a.setOrder(c.indexed ? 1 : 0);
+    if (*c.filter != 0)
+      ASSERT_TRUE(a.setFilter(c.filter));
+    else
+      a.clearFilter();
+    if (c.start == 0)
+      a.goTop();
+    else
+      a.goTo(c.start);
+    EXPECT_EQ(a.skip(c.n), c.moved);
+    EXPECT_EQ(a.recno(), c.recno);
+    EXPECT_EQ(a.eof(), c.eof);
+    EXPECT_EQ(a.bof(), c.bof);
+  }
+  EXPECT_TRUE(handler.errors.empty());
+}
+
 TEST_F(EngineTest, CreateIndexReplacesFileOnAnotherKey) {
   makeItems();
   ASSERT_TRUE(engine.use(p("ITEMS")));

@@ -1,13 +1,13 @@
 // Records read and written through the table's shared mapping: what one
 // station writes is the file's content at once for every other station
 // (mapped or not), records appended past the mapping are read and written
-// all the same, and the pages touched are given back within the engine's
-// resident budget (or the mapping is dropped when the walk order would map
-// pages anew at nearly every record).
+// all the same, the whole table stays mapped whatever the order of the
+// walk, and a table on a network file system is never mapped.
 #include <algorithm>
 #include <random>
 
 #include "platform/env/counting_env.h"
+#include "platform/env/remote_env.h"
 #include "platform/table/table_test_util.h"
 
 namespace pos::table::test {
@@ -25,6 +25,9 @@ class MapEnv : public CountingEnv {
 class MapTest : public EngineFixture {
  protected:
   MapTest() : mapped(env), unmapped(env, false), a(mapped, handler), b(unmapped, handler2) {
+    std::unique_ptr<File> probe;
+    if (env.open(p(""), OpenMode::Read, probe) == 0 && !mappingCoherent(probe->fileSystemType()))
+      local = false;
     DbfBuilder t = itemTable();
     for (int i = 1; i <= 4; ++i) t.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
     t.write(p("T.dbf"));
@@ -34,9 +37,11 @@ class MapTest : public EngineFixture {
   MapEnv mapped, unmapped;
   RecordingHandler handler2;
   TableEngine a, b;  // a maps its tables, b cannot
+  bool local = true;  // the temporary folder lies on a local file system
 };
 
 TEST_F(MapTest, WritesAreTheFilesContentForEveryStation) {
+  if (!local) GTEST_SKIP() << "the temporary folder is not local";
   ASSERT_TRUE(a.use(p("T"), std::nullopt, false));
   ASSERT_TRUE(b.use(p("T"), std::nullopt, false));
   ASSERT_TRUE(engine.use(p("T"), std::nullopt, false, true));  // read-only, mapped too
@@ -68,6 +73,7 @@ TEST_F(MapTest, WritesAreTheFilesContentForEveryStation) {
 }
 
 TEST_F(MapTest, RecordsAppendedPastTheMapping) {
+  if (!local) GTEST_SKIP() << "the temporary folder is not local";
   ASSERT_TRUE(a.use(p("T"), std::nullopt, false));
   ASSERT_TRUE(b.use(p("T"), std::nullopt, false));
   WorkArea& wa = a.area();
@@ -122,12 +128,11 @@ TEST_F(MapTest, RecordsAppendedPastTheMapping) {
   EXPECT_TRUE(handler2.errors.empty());
 }
 
-// A table of about 6 MiB (three pieces of 2 MiB) with a budget of one
-// piece: walked in record order, the pages are given back every piece and
-// the mapping is kept; walked in an order that jumps across the file at
-// every record, the mapping is dropped after the first release and records
-// are read with calls.
-TEST_F(MapTest, ResidentPagesStayWithinTheBudget) {
+// A table of about 6 MiB walked in record order and in an index order that
+// jumps across the file at every record: the whole table stays mapped, no
+// record is read with a call, and writes reach the file.
+TEST_F(MapTest, WholeTableStaysMappedInAnyOrder) {
+  if (!local) GTEST_SKIP() << "the temporary folder is not local";
   DbfBuilder t;
   t.fields = {{"K", 'C', 8}, {"PAD", 'C', 992}};
   const int n = 6000;
@@ -136,42 +141,95 @@ TEST_F(MapTest, ResidentPagesStayWithinTheBudget) {
   std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
   for (int i = 0; i < n; ++i) t.add({std::to_string(10000000 + keys[size_t(i)]), "P"});
   t.write(p("BIG.dbf"));
-  a.setResidentBudget(uint64_t(2) << 20);
 
   ASSERT_TRUE(a.use(p("BIG"), std::nullopt, false));
   WorkArea& wa = a.area();
-  int count = 0;
-  for (wa.goTop(); !wa.eof(); wa.skip()) {
-    if (wa.raw(0)[0] != '1') ADD_FAILURE() << wa.recno();
-    ++count;
-  }
-  EXPECT_EQ(count, n);
-  EXPECT_GE(mapped.total().releases, 2);
-  EXPECT_LE(mapped.total().releases, 4);
-  EXPECT_LE(mapped.total().reads, 4) << "the mapping was kept";
-
   ASSERT_TRUE(wa.createIndex(p("BIGK"), "K"));
-  mapped.reset();
-  std::string last;
-  count = 0;
-  for (wa.goTop(); !wa.eof(); wa.skip()) {
-    std::string k(wa.raw(0));
-    EXPECT_LT(last, k);
-    last = k;
-    ++count;
+  for (int order : {0, 1}) {
+    SCOPED_TRACE(order);
+    wa.setOrder(order);
+    mapped.reset();
+    std::string last;
+    int count = 0;
+    for (wa.goTop(); !wa.eof(); wa.skip()) {
+      std::string k(wa.raw(0));
+      if (order == 1 && !(last < k)) ADD_FAILURE() << k;
+      last = k;
+      ASSERT_TRUE(wa.rlock());
+      wa.put(1, Value("W" + k));
+      wa.unlock();
+      ++count;
+    }
+    EXPECT_EQ(count, n);
+    const FileCalls c = mapped.calls(p("BIG.dbf"));
+    EXPECT_LE(c.reads, 2) << "records come from the mapping";
+    EXPECT_EQ(c.writes, 0) << "and go into it";
+    EXPECT_EQ(c.maps, 0) << "mapped once, at the open";
   }
-  EXPECT_EQ(count, n);
-  // The first release may still count the accesses of the walk before.
-  EXPECT_LE(mapped.total().releases, 2) << "dropped at the first release of this walk";
-  EXPECT_GE(mapped.total().reads, n - 20) << "then a read per record";
-  // Writes go on as ordinary writes, and the file has them.
-  wa.goTo(n);
-  ASSERT_TRUE(wa.rlock());
-  wa.put(1, Value("LAST"));
-  wa.unlock();
   a.closeAll();
-  EXPECT_EQ(DbfImage::parse(readFile(p("BIG.dbf"))).field(size_t(n - 1), "PAD").substr(0, 5), "LAST ");
+  DbfImage im = DbfImage::parse(readFile(p("BIG.dbf")));
+  for (size_t r : {size_t(0), size_t(n / 2), size_t(n - 1)})
+    EXPECT_EQ(im.field(r, "PAD").substr(0, 9), "W" + im.field(r, "K"));
   EXPECT_TRUE(handler.errors.empty());
+}
+
+// A station whose shop folder lies on a network file system maps neither
+// tables nor index headers: it reads and writes with calls, so it sees what
+// another station changed after it opened the files (records, an index
+// entry, an appended record) and its own writes reach the file. (Its
+// files, were they mapped, would show a copy taken at the mapping and keep
+// what is stored into them to themselves.)
+TEST_F(MapTest, NetworkFileSystemIsReadWithCalls) {
+  for (uint64_t type : {fs_type::kNfs, fs_type::kCifs, fs_type::kFuse}) {
+    SCOPED_TRACE(type);
+    RemoteEnv remote(env, type);
+    CountingEnv counted(remote);
+    RecordingHandler handler3;
+    TableEngine r(counted, handler3);
+    ASSERT_TRUE(r.use(p("T"), std::nullopt, false));
+    WorkArea& wr = r.area();
+    ASSERT_TRUE(wr.createIndex(p("TC"), "CODE"));
+    EXPECT_EQ(wr.get(0), Value("C1    "));
+    EXPECT_FALSE(wr.seek(Value("NEW")));
+    r.releaseReadLocks();  // as the station does before it waits for anything
+
+    ASSERT_TRUE(b.use(p("T"), std::nullopt, false));
+    WorkArea& wb = b.area();
+    ASSERT_TRUE(wb.ordListAdd(p("TC")));
+    wb.goTo(2);
+    ASSERT_TRUE(wb.rlock());
+    wb.put(0, Value("NEW"));
+    wb.put(1, Value("CHANGED"));
+    wb.unlock();
+    ASSERT_TRUE(wb.append());
+    wb.put(0, Value("ADDED"));
+    wb.unlock();
+    b.releaseReadLocks();
+
+    ASSERT_TRUE(wr.seek(Value("NEW")));
+    EXPECT_EQ(wr.recno(), 2u);
+    EXPECT_EQ(wr.get(1), Value("CHANGED   "));
+    ASSERT_TRUE(wr.seek(Value("ADDED")));
+    EXPECT_EQ(wr.recno(), 5u);
+    wr.goTo(3);
+    ASSERT_TRUE(wr.rlock());
+    wr.put(1, Value("FROMREMOTE"));
+    wr.unlock();
+    r.releaseReadLocks();
+    wb.goTo(3);
+    EXPECT_EQ(wb.get(1), Value("FROMREMOTE"));
+    EXPECT_EQ(counted.total().maps, 0);
+    EXPECT_GT(counted.calls(p("T.dbf")).reads, 3) << "records read with calls";
+    r.closeAll();
+    b.closeAll();
+    EXPECT_EQ(name(3), "FROMREMOTE");
+    EXPECT_TRUE(handler3.errors.empty());
+    // The next round starts from the same four records.
+    DbfBuilder t = itemTable();
+    for (int i = 1; i <= 4; ++i) t.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
+    t.write(p("T.dbf"));
+  }
+  EXPECT_TRUE(handler2.errors.empty());
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// RemoteEnv: a test double for a shop folder on a network file system, as
+// one client station sees it. It wraps any Env (the files are real ones)
+// and differs from it in two ways:
+// - every file it opens reports fileSystemType() `type` (NFS unless given),
+//   so File's mapping policy refuses to map it and callers read and write
+//   with calls;
+// - a mapping asked for all the same (only if the policy let it through)
+//   is a copy of the file's bytes taken at that call, never brought up to
+//   date, and bytes stored into it reach no file: what a client's mapping
+//   may show once another machine has changed the file.
+// A station that used a mapping on such a file would miss the changes of
+// the other stations and lose its own writes, and a test that has another
+// station change the file catches it.
+//
+// Every other Env and File call is passed on unchanged. Not for use by
+// several threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env/env.h"
+
+namespace pos {
+
+class RemoteFile : public File {
+ public:
+  RemoteFile(std::unique_ptr<File> f, uint64_t type) : f_(std::move(f)), type_(type) {}
+
+  uint64_t fileSystemType() override { return type_; }
+  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+    return f_->readAt(off, buf, n, got);
+  }
+  int writeAt(uint64_t off, const void* buf, size_t n) override { return f_->writeAt(off, buf, n); }
+  int size(uint64_t& out) override { return f_->size(out); }
+  int truncate(uint64_t len) override { return f_->truncate(len); }
+  int sync() override { return f_->sync(); }
+  bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
+    return f_->tryLock(off, len, kind);
+  }
+  int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
+    return f_->waitLock(off, len, kind);
+  }
+  void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
+
+ protected:
+  const uint8_t* doMapPrefix(size_t len) override { return snapshot(prefix_, len); }
+  uint8_t* doMapShared(uint64_t len, bool) override { return snapshot(shared_, len); }
+
+ private:
+  uint8_t* snapshot(std::vector<uint8_t>& copy, uint64_t len) {
+    copy.assign(len, 0);
+    size_t got = 0;
+    if (f_->readAt(0, copy.data(), copy.size(), got) != 0 || got != len) return nullptr;
+    return copy.data();
+  }
+
+  std::unique_ptr<File> f_;
+  uint64_t type_;
+  std::vector<uint8_t> prefix_, shared_;
+};
+
+class RemoteEnv : public Env {
+ public:
+  explicit RemoteEnv(Env& inner, uint64_t type = fs_type::kNfs) : inner_(inner), type_(type) {}
+
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    std::unique_ptr<File> f;
+    int rc = inner_.open(path, mode, f);
+    if (rc == 0) out = std::make_unique<RemoteFile>(std::move(f), type_);
+    return rc;
+  }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+  int remove(const std::string& path) override { return inner_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
+  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
+  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+  Clock& clock() override { return inner_.clock(); }
+
+ private:
+  Env& inner_;
+  uint64_t type_;
+};
+
+}  // namespace pos

@@ -1,0 +1,177 @@
+// The order list of a work area: index files added and cleared, the
+// controlling order, keys of records, and the indexes kept up to date with
+// every change and append.
+#include "platform/table/orders.h"
+
+#include "platform/table/area_context.h"
+#include "platform/table/table_errors.h"
+
+namespace pos::table {
+
+void WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
+  if (o.field >= 0) {
+    const FieldDesc& f = field(o.field);
+    if (f.type == 'C') {
+      size_t n = f.width < o.keySize ? f.width : o.keySize;
+      out.assign(rec + f.offset, n);
+      if (n < o.keySize) out.append(o.keySize - n, ' ');
+      return;
+    }
+    keyBytes(decodeField(f, rec), o.keySize, o.decimals, out);
+    return;
+  }
+  AreaContext ctx(*this, rec, o.trusted);
+  keyBytes(o.key->eval(ctx), o.keySize, o.decimals, out);
+}
+
+WorkArea::Order* WorkArea::controlling() {
+  if (ctrl_ < 1 || ctrl_ > static_cast<int>(orders_.size())) return nullptr;
+  return orders_[static_cast<size_t>(ctrl_ - 1)].get();
+}
+
+bool WorkArea::checkIndex(Order& o) {
+  const ntx::Status& st = o.idx->lastStatus();
+  if (st.ok()) return true;
+  raise(st.corrupt ? corruptError(o.shown) : readError(o.shown, st.err));
+  return false;
+}
+
+void WorkArea::loadEntry(const ntx::Entry& e) {
+  if (e.recno > rec_.lastRec()) rec_.refreshCount();
+  loadRecord(e.recno);
+  cur_.key.assign(e.key);
+  cur_.recno = e.recno;
+  curValid_ = true;
+}
+
+void WorkArea::ensureCurrentEntry() {
+  if (curValid_) return;
+  cur_.recno = recno_;
+  keyOf(*controlling(), buf_.data(), cur_.key);
+  curValid_ = true;
+}
+
+// Brings every order in line with the current record as it now stands in
+// the file: `before` is the record as it was (its entries move where the
+// key changed), or null for a new record (entries are added).
+void WorkArea::updateOrders(const char* before) {
+  bool released = false;
+  for (size_t i = 0; i < orders_.size(); ++i) {
+    Order& o = *orders_[i];
+    if (before != nullptr) keyOf(o, before, keyA_);
+    keyOf(o, buf_.data(), keyB_);
+    if (before != nullptr && keyA_ == keyB_) continue;
+    if (!released) {
+      // The update waits for the index's exclusive lock: no read lock of
+      // ours may be kept meanwhile (another station could be waiting for
+      // it while holding what we wait for).
+      eng_.releaseReadLocks();
+      released = true;
+    }
+    step_.recno = recno_;
+    ntx::Status st;
+    if (before != nullptr) {
+      step_.key = keyA_;
+      st = o.idx->remove(step_);
+    }
+    if (st.ok()) {
+      step_.key = keyB_;
+      st = o.idx->insert(step_);
+    }
+    if (!st.ok()) raise(st.corrupt ? corruptError(o.shown) : writeError(o.shown, st.err));
+    if (static_cast<int>(i) + 1 == ctrl_) {
+      cur_.key = keyB_;
+      cur_.recno = recno_;
+      curValid_ = true;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The order list
+
+WorkArea::AddResult WorkArea::openOrder(const std::string& shown, const std::string& path,
+                                        Error& err) {
+  auto o = std::make_unique<Order>();
+  ntx::Status st = ntx::NtxIndex::open(eng_.env(), path, exclusive(), o->idx);
+  if (!st.ok()) {
+    if (!st.corrupt && sharingRefusal(st.err)) return AddResult::Sharing;
+    err = st.corrupt ? corruptError(shown) : openError(shown, st.err);
+    return AddResult::Failed;
+  }
+  Error ce;
+  o->key = expr::Expression::compile(o->idx->keyExpr(), &ce);
+  if (!o->key) {
+    err = ce;
+    if (err.description.empty()) err = corruptError(shown);
+    return AddResult::Failed;
+  }
+  if (!o->key->bareName().empty()) o->field = fieldIndex(o->key->bareName());
+  o->shown = shown;
+  o->path = path;
+  o->keySize = o->idx->keySize();
+  o->decimals = o->idx->keyDecimals();
+  orders_.push_back(std::move(o));
+  return AddResult::Ok;
+}
+
+bool WorkArea::addOrderWithRetry(const std::string& file) {
+  std::string shown = withExtension(file, ".ntx");
+  std::string path = eng_.env().resolve(shown);
+  for (;;) {
+    Error err;
+    switch (openOrder(shown, path, err)) {
+      case AddResult::Ok:
+        return true;
+      case AddResult::Sharing:
+        eng_.setNetErr(true);
+        eng_.releaseReadLocks();  // the caller waits and tries again
+        return false;
+      case AddResult::Failed:
+        if (raiseChoice(err) != ErrorChoice::Retry) return false;
+        break;
+    }
+  }
+}
+
+void WorkArea::ordListClear() {
+  if (!require("ORDLISTCLEAR")) return;
+  writePending();
+  orders_.clear();
+  ctrl_ = 0;
+  curValid_ = false;
+}
+
+bool WorkArea::ordListAdd(const std::string& file) {
+  if (!require("ORDLISTADD")) return false;
+  writePending();
+  if (!addOrderWithRetry(file)) return false;
+  if (orders_.size() == 1) {
+    ctrl_ = 1;
+    found_ = false;
+    moveTop();
+  }
+  return true;
+}
+
+bool WorkArea::setOrder(int n) {
+  if (!require("ORDSETFOCUS")) return false;
+  if (n < 0 || n > static_cast<int>(orders_.size())) return false;
+  ctrl_ = n;
+  curValid_ = false;
+  return true;
+}
+
+const std::string& WorkArea::orderKey(int n) const {
+  static const std::string none;
+  if (n < 1 || n > static_cast<int>(orders_.size())) return none;
+  return orders_[static_cast<size_t>(n - 1)]->idx->keyExpr();
+}
+
+const std::string& WorkArea::orderPath(int n) const {
+  static const std::string none;
+  if (n < 1 || n > static_cast<int>(orders_.size())) return none;
+  return orders_[static_cast<size_t>(n - 1)]->path;
+}
+
+}  // namespace pos::table

@@ -1,0 +1,68 @@
+// The parts of a work area that belong to its orders: one open index with
+// its key, and the way through the table that the controlling order gives
+// the cursor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/expr/expr.h"
+#include "platform/ntx/ntx.h"
+#include "platform/table/cursor.h"
+#include "platform/table/table.h"
+
+namespace pos::table {
+
+struct WorkArea::Order {
+  std::string shown;  // name as the caller gave it, with extension
+  std::string path;
+  std::unique_ptr<ntx::NtxIndex> idx;
+  std::unique_ptr<expr::Expression> key;
+  int field = -1;  // the key is this field of the table, read from the record
+  bool trusted = false;  // key text given by this program, not read from the file
+  uint16_t keySize = 0;
+  uint16_t decimals = 0;
+};
+
+// The entries of one index in key order, or only those whose key begins
+// with `prefix`. Each step lands on the entry's record and keeps the entry
+// as the area's position in the order; next() and prev() go from the
+// area's current record (its entry is made from the record's key when the
+// area came there otherwise, by goTo() or a change). An entry outside the
+// prefix ends the order without its record being read.
+class WorkArea::IndexOrder final : public RecordOrder {
+ public:
+  IndexOrder(WorkArea& area, Order& order, std::string_view prefix = {})
+      : a_(area), o_(order), prefix_(prefix) {}
+  Step first() override { return land(o_.idx->first(a_.step_), true); }
+  Step last() override { return land(o_.idx->last(a_.step_), false); }
+  Step next() override {
+    a_.ensureCurrentEntry();
+    return land(o_.idx->next(a_.cur_, a_.step_), true);
+  }
+  Step prev() override {
+    a_.ensureCurrentEntry();
+    return land(o_.idx->prev(a_.cur_, a_.step_), false);
+  }
+  // The first entry of the prefix.
+  Step seek() { return land(o_.idx->seek(prefix_, a_.step_), true); }
+
+ private:
+  // Loads the entry's record, and asks for the next record in the
+  // direction of the walk to be brought in meanwhile: records lie in the
+  // file in another order than the index's.
+  Step land(bool found, bool forward) {
+    if (!found) return a_.checkIndex(o_) ? Step::End : Step::Error;
+    if (a_.step_.key.compare(0, prefix_.size(), prefix_) != 0) return Step::End;
+    a_.loadEntry(a_.step_);
+    a_.rec_.prefetch(o_.idx->recnoBeside(forward));
+    return Step::Record;
+  }
+
+  WorkArea& a_;
+  Order& o_;
+  std::string_view prefix_;
+};
+
+}  // namespace pos::table
