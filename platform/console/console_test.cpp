@@ -98,7 +98,10 @@ TEST_F(ConsoleTest, WaitPromptWithConsoleOffShowsNothingAndTakesTypedAhead) {
   con.say(10, 10, "final text");
   const std::string before = con.saveScreen();
   std::string tapped;
-  con.setLineOutputTap([&](std::string_view b) { tapped.append(b); });
+  con.setLineOutputTap([&](std::string_view b, bool lineStart) {
+    if (lineStart) tapped += "\r\n";
+    tapped.append(b);
+  });
   con.setConsole(false);
   con.keyboard("z");
   EXPECT_EQ(con.waitPrompt(), 'z');

@@ -23,7 +23,7 @@
 //     size, truncate  -> other
 //   Reading or storing through a mapping is no call and is not counted.
 //   Calls on the Env itself (exists, remove, rename, makeDir, syncDir,
-//   resolve, clock) are passed on and not counted.
+//   resolve, clock, variable) are passed on and not counted.
 // - refuseMapShared(true): files opened from then on answer mapShared with
 //   nullptr without asking the wrapped file and without counting, as on a
 //   system where the file cannot be mapped. mapPrefix is still passed on.
@@ -218,6 +218,7 @@ class CountingEnv : public Env {
   int syncDir(const std::string& path) override { return inner_.syncDir(path); }
   std::string resolve(const std::string& path) override { return inner_.resolve(path); }
   Clock& clock() override { return inner_.clock(); }
+  std::string variable(const std::string& name) override { return inner_.variable(name); }
 
  private:
   Env& inner_;

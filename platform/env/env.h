@@ -76,7 +76,9 @@ class File {
   virtual ~File() = default;
   // Reads up to n bytes at off; `got` receives the count (short at the end).
   virtual int readAt(uint64_t off, void* buf, size_t n, size_t& got) = 0;
-  // Writes all n bytes at off.
+  // Writes all n bytes at off. On a file without positions (a device, a
+  // pipe) the bytes are written in the order of the calls and `off` is not
+  // used.
   virtual int writeAt(uint64_t off, const void* buf, size_t n) = 0;
   virtual int size(uint64_t& out) = 0;
   virtual int truncate(uint64_t len) = 0;
@@ -132,6 +134,12 @@ enum class OpenMode {
   Read,        // existing file, read only
   ReadWrite,   // existing file, read and write
   Create,      // create or empty, read and write
+  // Write only, from the start (a printer): an existing file is emptied, a
+  // device or a pipe is opened as it is. A missing path is created as a
+  // file by Output and is ENOENT for OutputExisting, which never makes a
+  // file where a device is expected.
+  Output,
+  OutputExisting,
 };
 
 class Env {
@@ -153,6 +161,9 @@ class Env {
   // `path` counts as a folder separator.
   virtual std::string resolve(const std::string& path) = 0;
   virtual Clock& clock() = 0;
+  // The value of the environment variable `name` (its case as given); ""
+  // when it is not set.
+  virtual std::string variable(const std::string& name) = 0;
 };
 
 // The real operating system; the clock is given (RealClock for programs).
@@ -167,6 +178,7 @@ class PosixEnv : public Env {
   int syncDir(const std::string& path) override;
   std::string resolve(const std::string& path) override;
   Clock& clock() override { return clock_; }
+  std::string variable(const std::string& name) override;
 
  private:
   Clock& clock_;

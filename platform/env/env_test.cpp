@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/env/counting_env.h"
@@ -93,6 +98,42 @@ TEST_F(EnvTest, CountingEnvCountsPerFileAndCanRefuseMappings) {
   std::unique_ptr<File> g;
   ASSERT_EQ(counting.open(dir.file("C.DBF"), OpenMode::Read, g), 0);
   EXPECT_EQ(g->mapShared(2048, false), nullptr);
+}
+
+TEST_F(EnvTest, OutputWritesFromTheStartAndDevicesInOrder) {
+  make("P.PRN", "old contents");
+  std::unique_ptr<File> f;
+  ASSERT_EQ(env.open(dir.file("P.PRN"), OpenMode::Output, f), 0);
+  EXPECT_EQ(f->writeAt(0, "ab", 2), 0);
+  uint64_t size = 0;
+  EXPECT_EQ(f->size(size), 0);
+  EXPECT_EQ(size, 2u);
+  char buf[4];
+  size_t got = 0;
+  EXPECT_NE(f->readAt(0, buf, 2, got), 0);  // write only
+
+  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::OutputExisting, f), ENOENT);
+  EXPECT_FALSE(env.exists(dir.file("NEW.PRN")));
+  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::Output, f), 0);
+  EXPECT_TRUE(env.exists(dir.file("NEW.PRN")));
+
+  // A pipe has no positions: the bytes arrive in the order written.
+  ASSERT_EQ(::mkfifo(dir.file("lp").c_str(), 0600), 0);
+  int reader = ::open(dir.file("lp").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(env.open(dir.file("lp"), OpenMode::OutputExisting, f), 0);
+  EXPECT_EQ(f->writeAt(0, "xy", 2), 0);
+  EXPECT_EQ(f->writeAt(0, "z", 1), 0);
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 3);
+  EXPECT_EQ(std::string(buf, 3), "xyz");
+  ::close(reader);
+}
+
+TEST_F(EnvTest, VariablesReadTheEnvironment) {
+  ::setenv("POS_ENV_TEST_VARIABLE", "/dev/null", 1);
+  EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "/dev/null");
+  ::unsetenv("POS_ENV_TEST_VARIABLE");
+  EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "");
 }
 
 }  // namespace
