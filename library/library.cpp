@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "reports/routines.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
 
@@ -8,6 +9,7 @@ namespace pos {
 void registerLibrary(Runtime& rt) {
   screen::registerScreenRoutines(rt);
   tables::registerTableRoutines(rt);
+  reports::registerReportRoutines(rt);
 }
 
 }  // namespace pos

@@ -15,7 +15,9 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
         "WOPEN", "WCLOSE", "WCLOSE1", "MESS", "SAYSPREAD", "SOUND", "BELL", "CLEARSLOW", "WSELECT",
         "SETKXLAT", "CSETREF", "SHOWTIME", "WMODE", "WBOARD", "WSETSHADOW", "WBOX",
         // Table access and locking.
-        "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC"}) {
+        "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC",
+        // Price list, stock screens, help and printing.
+        "HELPPRIN", "HELPSTK", "EJEK", "BARCODE"}) {
     EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;
   }
 }
