@@ -8,6 +8,7 @@
 
 #include "platform/console/keys.h"
 #include "platform/core/date.h"
+#include "platform/ui/wait_key.h"
 #include "screen/window.h"
 
 namespace pos::reports {
@@ -160,7 +161,7 @@ void showHelp(Runtime& rt, int key, std::string_view routine, std::span<const Wi
     }
   }
   rt.con.setConsole(false);
-  rt.con.waitPrompt();
+  ui::waitAnyKey(rt);
   rt.con.setConsole(true);
   rt.con.setColor(old);
   for (size_t i = 0; i < windows.size(); ++i) screen::WCLOSE(rt);

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
 #include "platform/console/keys.h"
 #include "platform/testing/rig.h"
+#include "reports/routines.h"
+#include "screen/routines.h"
 
 namespace pos::reports {
 namespace {
@@ -87,15 +88,16 @@ struct HelpTest : ::testing::Test {
   std::vector<bool> f7Bound, f10Bound;
 
   HelpTest() {
-    registerLibrary(rt);
+    screen::registerScreenRoutines(rt);
+    registerReportRoutines(rt);
     rt.vars.makePublic("NO_LYR") = Value(0);
     rt.con.setColor("W+/B");
     for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, static_cast<char>('a' + r)));
     host = rt.con.saveScreen();
-    rt.con.setKey(keys::F2, [this](int) {
+    rt.hotKeys.set(keys::F2, [this](const HotKeyCall&) {
       shots.push_back(rt.con.saveScreen());
-      f7Bound.push_back(static_cast<bool>(rt.con.getKey(keys::F7)));
-      f10Bound.push_back(static_cast<bool>(rt.con.getKey(keys::F10)));
+      f7Bound.push_back(rt.hotKeys.bound(keys::F7));
+      f10Bound.push_back(rt.hotKeys.bound(keys::F10));
     });
   }
 
@@ -151,7 +153,7 @@ TEST_F(HelpTest, PrinterHelpShowsItsWindowAndPutsEverythingBack) {
   EXPECT_EQ(rt.var("OLD"), Value("W+/B"));
   EXPECT_EQ(rt.con.row(), 19);
   EXPECT_EQ(rt.con.col(), 79);
-  EXPECT_TRUE(rt.con.getKey(keys::F7));
+  EXPECT_TRUE(rt.hotKeys.bound(keys::F7));
 }
 
 TEST_F(HelpTest, StockHelpWorksItsDatesOutFromToday) {
@@ -194,7 +196,7 @@ TEST_F(HelpTest, StockHelpWorksItsDatesOutFromToday) {
     expectHostBack();
     EXPECT_EQ(rt.con.row(), 17);
     EXPECT_EQ(rt.con.col(), 42);
-    EXPECT_TRUE(rt.con.getKey(keys::F10));
+    EXPECT_TRUE(rt.hotKeys.bound(keys::F10));
   }
 }
 
@@ -218,8 +220,8 @@ TEST_F(HelpTest, StockHelpInsideThePrinterHelpAndTheirKeys) {
   EXPECT_EQ(f7Bound, (std::vector<bool>{false, false, false}));
   EXPECT_EQ(f10Bound, (std::vector<bool>{true, false, true}));
   expectHostBack();
-  EXPECT_TRUE(rt.con.getKey(keys::F7));
-  EXPECT_TRUE(rt.con.getKey(keys::F10));
+  EXPECT_TRUE(rt.hotKeys.bound(keys::F7));
+  EXPECT_TRUE(rt.hotKeys.bound(keys::F10));
 }
 
 TEST_F(HelpTest, AKeyTypedAheadEndsTheScreenAtOnce) {
@@ -241,7 +243,7 @@ TEST_F(HelpTest, CalledDirectlyTheRoutineBindsItsKeyToItself) {
   rt.con.keyboard("k");
   rt.call("HELPPRIN");
   rt.con.keyboard("k");
-  rt.con.runHotKey(keys::F7);
+  rt.runHotKey(keys::F7);
   EXPECT_EQ(other, 0);
   EXPECT_EQ(rt.con.typeAheadCount(), 0u);  // the help screen took the key
 }

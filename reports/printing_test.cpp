@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "library/library.h"
 #include "platform/console/keys.h"
 #include "platform/runtime/program.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
+#include "reports/routines.h"
 
 namespace pos::reports {
 namespace {
@@ -72,7 +72,7 @@ struct PrintingTest : ::testing::Test {
   testing::RecordingHandler errors;  // none expected
   PrintingTest() {
     rt.setErrorHandler(&errors);
-    registerLibrary(rt);
+    registerReportRoutines(rt);
     rt.vars.makePublic("PRNT") = Value("out.prn");
   }
 };
@@ -109,7 +109,7 @@ TEST_F(PrintingTest, EjekFeedsToLineElevenOfTheCountAndMakesItTheTop) {
     EXPECT_FALSE(s.printer);
     EXPECT_FALSE(rt.printer.isOpen());
     EXPECT_EQ(s.printerName, "LPT1");
-    EXPECT_TRUE(rt.con.getKey(keys::F9));
+    EXPECT_TRUE(rt.hotKeys.bound(keys::F9));
   }
   EXPECT_FALSE(std::filesystem::exists("LPT1"));
 }
@@ -192,7 +192,7 @@ TEST(BarcodeOddHeight, EndsTheProgramWithTheMessageAndExitCodeZero) {
       rig.rt.reset();  // the program's own runtime is made by runMain
       std::string errors;
       bool returned = false;
-      int code = runMain(rig.env, rig.con, registerLibrary,
+      int code = runMain(rig.env, rig.con, registerReportRoutines,
                          [&](Runtime& rt) {
                            rt.con.say(5, 0, "host screen");
                            rt.printer.setName("out.prn");

@@ -1,6 +1,8 @@
 // The console facility that routines use: a 25x80 screen model with colour
 // strings, positioned and line output, boxes, screen images, keys with a
-// type-ahead buffer and hot keys, tones, and the cancel key.
+// type-ahead buffer, tones, and the cancel key. It stays at device level:
+// hot keys and the waits that run them live above the runtime
+// (platform/runtime/hot_keys.h, platform/ui).
 //
 // Contract:
 //  - Drawing changes the screen model; the terminal shows it before every
@@ -10,9 +12,9 @@
 //  - Rows and columns given as numbers are cut toward zero (5.9 -> 5,
 //    -0.5 -> 0).
 //  - Positioned output (say, box, clear, scroll) is drawn whatever the
-//    console output switch says; line output (qout, qqout, the prompt and
-//    echo of waitPrompt) is suppressed while the switch is off, and then
-//    changes neither the screen nor the cursor.
+//    console output switch says; line output (qout, qqout) is suppressed
+//    while the switch is off, and then changes neither the screen nor the
+//    cursor.
 //  - Keys: readKey() and the inkey functions take keys from the type-ahead
 //    buffer first, then from the terminal; they run no hot-key action.
 //    lastKey() is the code of the key read last by any of them.
@@ -30,7 +32,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,6 @@ namespace pos {
 
 class Console {
  public:
-  // A hot-key action; it receives the key that ran it.
-  using HotKeyAction = std::function<void(int key)>;
-
   Console(Terminal& terminal, Clock& clock);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -139,22 +137,6 @@ class Console {
   void clearTypeAhead() { typeAhead_.clear(); }
   size_t typeAheadCount() const { return typeAhead_.size(); }
 
-  // Hot keys: bound actions run only inside waits that call runHotKey().
-  void setKey(int code, HotKeyAction action);
-  void clearKey(int code) { hotKeys_.erase(code); }
-  // The action bound to `code`; empty when none.
-  HotKeyAction getKey(int code) const;
-  // Runs the action bound to `key`, if any; true when one ran. The action
-  // may clear or rebind its own key while it runs.
-  bool runHotKey(int key);
-
-  // The wait for any key behind a prompt: line output of CR LF and "Press
-  // any key to continue...", a wait without limit, the key's character
-  // echoed after the prompt when its code is 32..255; a key with a hot-key
-  // binding runs it and the wait goes on. Returns the first key without a
-  // binding.
-  int waitPrompt();
-
   // --- tones ----------------------------------------------------------------
   // Frequency held within 0..32767 and sounded in whole hertz; duration
   // max(ticks, 1) / 18.2 seconds in whole milliseconds; below 37 Hz a silent
@@ -208,7 +190,6 @@ class Console {
   LineOutputTap tap_;
   std::deque<int> typeAhead_;
   int lastKey_ = 0;
-  std::map<int, HotKeyAction> hotKeys_;
   std::function<void()> cancelHandler_;
   std::function<void()> terminateHandler_;
   std::function<void()> waitHook_;

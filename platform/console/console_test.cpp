@@ -77,62 +77,6 @@ TEST_F(ConsoleTest, TheScreenIsShownBeforeAKeyWait) {
   EXPECT_EQ(shownRow(3).substr(4, 5), "hello");
 }
 
-// --- the wait behind a prompt --------------------------------------------------
-
-TEST_F(ConsoleTest, WaitPromptWritesThePromptAndEchoesPrintableKeys) {
-  con.clearScreen();
-  term.pushKey('y');
-  EXPECT_EQ(con.waitPrompt(), 'y');
-  EXPECT_EQ(con.screen().rowText(1).substr(0, 30), "Press any key to continue...y ");
-  EXPECT_EQ(con.row(), 1);
-  EXPECT_EQ(con.col(), 29);
-
-  con.clearScreen();
-  term.pushKey(keys::Enter);  // not echoed
-  EXPECT_EQ(con.waitPrompt(), keys::Enter);
-  EXPECT_EQ(con.screen().rowText(1).substr(0, 29), "Press any key to continue... ");
-}
-
-TEST_F(ConsoleTest, WaitPromptWithConsoleOffShowsNothingAndTakesTypedAhead) {
-  con.clearScreen();
-  con.say(10, 10, "final text");
-  const std::string before = con.saveScreen();
-  std::string tapped;
-  con.setLineOutputTap([&](std::string_view b, bool lineStart) {
-    if (lineStart) tapped += "\r\n";
-    tapped.append(b);
-  });
-  con.setConsole(false);
-  con.keyboard("z");
-  EXPECT_EQ(con.waitPrompt(), 'z');
-  con.setConsole(true);
-  EXPECT_EQ(con.saveScreen(), before);
-  EXPECT_EQ(con.row(), 10);
-  EXPECT_EQ(con.col(), 20);
-  EXPECT_EQ(tapped, "\r\nPress any key to continue...z");
-}
-
-TEST_F(ConsoleTest, WaitPromptRunsBoundKeysAndWaitsAgain) {
-  int runs = 0;
-  // Like the library's hot-key routines: clear the binding on entry, bind
-  // again on the way out.
-  std::function<void(int)> action = [&](int key) {
-    con.clearKey(key);
-    ++runs;
-    con.setKey(key, action);
-  };
-  con.setKey(keys::F6, action);
-  term.pushKeys({keys::F6, keys::F6, 'q'});
-  EXPECT_EQ(con.waitPrompt(), 'q');
-  EXPECT_EQ(runs, 2);
-  EXPECT_TRUE(con.getKey(keys::F6));
-
-  // Plain reads never run an action.
-  term.pushKey(keys::F6);
-  EXPECT_EQ(con.inkey(0), keys::F6);
-  EXPECT_EQ(runs, 2);
-}
-
 // --- line output -----------------------------------------------------------------
 
 TEST_F(ConsoleTest, LineOutputScrollsAtTheLastRow) {
@@ -193,7 +137,7 @@ TEST_F(ConsoleTest, TheCancelKeyCallsTheHandlerWhereverAKeyIsRead) {
   EXPECT_THROW(con.inkey(0), Cancelled);
 
   term.pushKey(keys::AltC);
-  EXPECT_THROW(con.waitPrompt(), Cancelled);
+  EXPECT_THROW(con.readKey(-1), Cancelled);
 
   term.raiseInterrupt(Interrupt::Cancel);  // the break key
   EXPECT_THROW(con.inkey(2), Cancelled);
@@ -299,7 +243,7 @@ TEST(ConsoleWaitHook, RunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
   con.tone(440, 2);
   EXPECT_EQ(calls, 2);
   term.pushKey('x');
-  con.waitPrompt();
+  con.inkey(0);  // no limit
   EXPECT_EQ(calls, 3);
 }
 

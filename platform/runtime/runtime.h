@@ -21,7 +21,7 @@
 //    the console and the printer read and write them, never a copy of their
 //    own. The
 //    evaluator's date format and two-digit-year epoch are settings.dateFormat
-//    and settings.epoch.
+//    and settings.epoch; its DATE() is today() (the environment's clock).
 //  - Text at a row and column (say) goes to the screen, or to the printer
 //    when the output device is the printer; line output of the console
 //    (qout, qqout, the key wait's prompt) is copied to the printer while the
@@ -51,6 +51,7 @@
 #include "platform/core/error.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
+#include "platform/runtime/hot_keys.h"
 #include "platform/runtime/variables.h"
 #include "platform/table/table.h"
 
@@ -77,6 +78,7 @@ class Runtime : public expr::Context {
   files::ByteFiles files{env};
   Printer printer;
   Variables vars;
+  HotKeys hotKeys;
 
   // Text at a row and column on the output device in force: the console's
   // say() on the screen, or the printer positioned there.
@@ -97,6 +99,10 @@ class Runtime : public expr::Context {
   // read) that the library's hot-key routines ignore. An empty name clears
   // the binding.
   void setKey(int code, std::string_view routine);
+  // For the waits that run hot keys: runs the action bound to `key`, handed
+  // the routine that waits (the innermost of the chain), line 0 and
+  // `variable`; false when the key has no binding.
+  bool runHotKey(int key, std::string_view variable = {});
 
   // --- chain of calling routines -----------------------------------------
   class Frame {
@@ -151,6 +157,8 @@ class Runtime : public expr::Context {
   bool readField(std::string_view name, Value& out) override;
   std::string_view dateFormat() const override { return settings.dateFormat; }
   int dateEpoch() const override { return settings.epoch; }
+  // Today's date from the clock (Clock::wallTime; virtual in tests).
+  Date today() override;
 
  private:
   class DefaultHandler : public ErrorHandler {
