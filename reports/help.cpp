@@ -173,8 +173,7 @@ void showHelp(Runtime& rt, int key, std::string_view routine, std::span<const Wi
 void body::helpPrin(Runtime& rt) { showHelp(rt, keys::F7, "HELPPRIN", kPrinterWindows, {}); }
 
 void body::helpStk(Runtime& rt) {
-  const WallTime now = rt.env.clock().wallTime();
-  const Date today = dateFromYmd(now.year, now.month, now.day);
+  const Date today = rt.today();
   const Date tgl1 = addDays(today, 1 - dayOf(today));
   const Date tgl = addDays(tgl1, -5);
   const Date tgl3 = addDays(tgl, 1 - dayOf(tgl));
