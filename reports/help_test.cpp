@@ -14,7 +14,6 @@
 namespace pos::reports {
 namespace {
 
-constexpr uint8_t kHostAttr = 0x1F;  // "W+/B"
 constexpr uint8_t kHelpAttr = 0x70;  // "n/w"
 
 // A whole-screen image (character and attribute per cell, row by row)
