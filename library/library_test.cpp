@@ -13,9 +13,10 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
   for (const char* name :
        {// Windows, boxes and messages.
         "WOPEN", "WCLOSE", "WCLOSE1", "MESS", "SAYSPREAD", "SOUND", "BELL", "CLEARSLOW", "WSELECT",
-        "SETKXLAT", "CSETREF", "SHOWTIME", "WMODE", "WBOARD", "WSETSHADOW", "WBOX",
+        "SETKXLAT", "CSETREF", "SHOWTIME", "WMODE", "WBOARD", "WSETSHADOW", "WBOX", "KOTAK1", "KOTAK2",
+        "KOTAK", "T_BOX", "T_BTITLE", "OW", "OK", "WAITING", "FINISH",
         // Table access and locking.
-        "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC",
+        "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC", "CREA_NTX", "FOWARD", "BACK", "ERASER",
         // Price list, stock screens, help and printing.
         "HELPPRIN", "HELPSTK", "EJEK", "BARCODE"}) {
     EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;

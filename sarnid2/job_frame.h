@@ -14,11 +14,11 @@ namespace pos::jobs {
 // The text shown when the item master or the group table stays in use.
 inline constexpr std::string_view kMasterInUse = "Master barang in used, please retry later...";
 
-// Step 1: shared opens from now on, a cleared screen, GETLIST and NO_LYR
+// The start: shared opens from now on, a cleared screen, GETLIST and NO_LYR
 // created for the main routine, no table open.
 void start(Runtime& rt);
 
-// Steps 2 and 3: opens `table` shared in work area `area` with NET_USE and
+// Opens `table` shared in work area `area` with NET_USE and
 // makes `order` its only order. On failure takes the failure path with
 // `failText` and returns false.
 bool openWithOrder(Runtime& rt, int area, std::string_view table, std::string_view order,
@@ -27,15 +27,15 @@ bool openWithOrder(Runtime& rt, int area, std::string_view table, std::string_vi
 // The failure path: close all tables, show the text in the message box.
 void failurePath(Runtime& rt, std::string_view text);
 
-// Step 4: the wait behind "Press any key to continue...".
+// The first key wait: the wait behind "Press any key to continue...".
 void keyWait(Runtime& rt);
 
 // Selects work area 1 and goes to its first item (the start of every pass;
 // before the first pass both jobs do it twice in a row).
 void toFirstItem(Runtime& rt);
 
-// Steps 6 to 8: flush, final text at row 10, column 10, last key wait with
-// console output off.
+// The end of a job: flush all tables, the final text at row 10, column 10,
+// the last key wait with console output off.
 void finish(Runtime& rt, std::string_view finalText);
 
 // A field of the current work area's table by name; a missing one is the

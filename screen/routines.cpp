@@ -11,6 +11,9 @@
 // KOTAK(rt, 5, 5, 10, 30), which opens its frame as a call by name does.
 #include "screen/routines.h"
 
+#include "screen/boxes.h"
+#include "screen/ok_box.h"
+#include "screen/wait_box.h"
 #include "screen/window.h"
 
 namespace pos::screen {
@@ -19,9 +22,8 @@ namespace {
 
 const RoutineDef kRoutines[] = {
     // Window stack and message box.
-    WOPEN, WCLOSE, MESS, SAYSPREAD, SOUND,
+    WOPEN, WCLOSE, MESS, SAYSPREAD, SOUND, BELL,
     Routine<body::wclose1>{"WCLOSE1"},
-    Routine<body::bell>{"BELL"},
     // Kept for the suite's host programs that call them.
     Routine<body::nothing>{"CLEARSLOW"},
     Routine<body::nothing>{"WSELECT"},
@@ -32,6 +34,10 @@ const RoutineDef kRoutines[] = {
     Routine<body::nothing>{"WBOARD"},
     Routine<body::nothing>{"WSETSHADOW"},
     Routine<body::nothing>{"WBOX"},
+    // Framed boxes and titled windows.
+    KOTAK1, KOTAK2, KOTAK, T_BOX, T_BTITLE, OW,
+    // The yes/no box and the wait boxes.
+    OK, WAITING, FINISH,
 };
 
 }  // namespace

@@ -9,8 +9,9 @@
 //    is ever applied.
 //  - A date is a day number (platform/core/date.h, which also holds the
 //    calendar); 0 is the empty date.
-//  - Arrays are shared by reference, like the language the suite was written
-//    in: copying a Value that holds an array copies the reference.
+//  - Arrays are shared by reference: copying a Value that holds an array
+//    copies the reference, so a routine that changes an array it was handed
+//    changes its caller's array.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +81,8 @@ class Value {
   const std::shared_ptr<Items>& arr() const { return std::get<std::shared_ptr<Items>>(v_); }
   const std::shared_ptr<Callable>& blk() const { return std::get<std::shared_ptr<Callable>>(v_); }
 
-  // One-letter type code as the language reports it: U L N C D A B.
+  // One-letter type code: U (nil), L (logical), N (number), C (text),
+  // D (date), A (array), B (block).
   char typeLetter() const;
 
   // Exact equality of type and content (arrays and blocks by identity).

@@ -1,6 +1,6 @@
 // NTX index files: a B-tree of fixed-size character keys in 1024-byte pages
-// (format facts in the project's format notes). One NtxIndex is one open
-// index file of one work area.
+// (the layout of the header, the pages and the keys is in ntx_format.h). One
+// NtxIndex is one open index file of one work area.
 //
 // Sharing contract: every read of the tree holds the file's byte 1,000,000,000
 // with a shared lock and every write holds it exclusive, both waited for.

@@ -32,8 +32,8 @@ class Variables {
   // A private of the current routine (hides callers' and public ones). When
   // the current routine already created one of that name, it is reset.
   Value& makePrivate(std::string_view name, Value v = Value());
-  // A program-wide variable; an existing public keeps its value. New publics
-  // hold false, as the language does.
+  // A program-wide variable; an existing public keeps its value. A new public
+  // holds false until something is assigned to it.
   Value& makePublic(std::string_view name);
   // Assignment: the visible variable, or a new private of the current routine.
   Value& assign(std::string_view name, Value v);
