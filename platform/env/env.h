@@ -134,12 +134,14 @@ enum class OpenMode {
   Read,        // existing file, read only
   ReadWrite,   // existing file, read and write
   Create,      // create or empty, read and write
-  // Write only, from the start (a printer): an existing file is emptied, a
-  // device or a pipe is opened as it is. A missing path is created as a
-  // file by Output and is ENOENT for OutputExisting, which never makes a
-  // file where a device is expected.
+  // Write only, for a printer; a device or a pipe is opened as it is.
+  // Output empties an existing file and makes a missing one. Append writes
+  // every byte at the end of an existing file, whatever the offset given,
+  // and makes a missing one; AppendExisting is Append that never makes a
+  // file (ENOENT), so that no file takes the place of a missing device.
   Output,
-  OutputExisting,
+  Append,
+  AppendExisting,
 };
 
 class Env {

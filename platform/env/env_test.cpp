@@ -100,7 +100,7 @@ TEST_F(EnvTest, CountingEnvCountsPerFileAndCanRefuseMappings) {
   EXPECT_EQ(g->mapShared(2048, false), nullptr);
 }
 
-TEST_F(EnvTest, OutputWritesFromTheStartAndDevicesInOrder) {
+TEST_F(EnvTest, OutputWritesFromTheStartOrAtTheEndAndDevicesInOrder) {
   make("P.PRN", "old contents");
   std::unique_ptr<File> f;
   ASSERT_EQ(env.open(dir.file("P.PRN"), OpenMode::Output, f), 0);
@@ -112,16 +112,22 @@ TEST_F(EnvTest, OutputWritesFromTheStartAndDevicesInOrder) {
   size_t got = 0;
   EXPECT_NE(f->readAt(0, buf, 2, got), 0);  // write only
 
-  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::OutputExisting, f), ENOENT);
+  // Appending keeps what is there, whatever the offset written at.
+  EXPECT_EQ(env.open(dir.file("P.PRN"), OpenMode::Append, f), 0);
+  EXPECT_EQ(f->writeAt(0, "cd", 2), 0);
+  EXPECT_EQ(f->size(size), 0);
+  EXPECT_EQ(size, 4u);
+
+  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::AppendExisting, f), ENOENT);
   EXPECT_FALSE(env.exists(dir.file("NEW.PRN")));
-  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::Output, f), 0);
+  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::Append, f), 0);
   EXPECT_TRUE(env.exists(dir.file("NEW.PRN")));
 
   // A pipe has no positions: the bytes arrive in the order written.
   ASSERT_EQ(::mkfifo(dir.file("lp").c_str(), 0600), 0);
   int reader = ::open(dir.file("lp").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(env.open(dir.file("lp"), OpenMode::OutputExisting, f), 0);
+  ASSERT_EQ(env.open(dir.file("lp"), OpenMode::AppendExisting, f), 0);
   EXPECT_EQ(f->writeAt(0, "xy", 2), 0);
   EXPECT_EQ(f->writeAt(0, "z", 1), 0);
   EXPECT_EQ(::read(reader, buf, sizeof buf), 3);

@@ -184,7 +184,8 @@ int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY; break;
-    case OpenMode::OutputExisting: flags |= O_WRONLY | O_TRUNC | O_NOCTTY; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY; break;
+    case OpenMode::AppendExisting: flags |= O_WRONLY | O_APPEND | O_NOCTTY; break;
   }
   int fd;
   do {

@@ -47,10 +47,10 @@ PrinterTarget printerTarget(Env& env, std::string_view given) {
   for (std::string_view port : kPorts) {
     if (!samePort(name, port)) continue;
     std::string path = env.variable(std::string(kPortVariablePrefix) + std::string(port));
-    if (!path.empty()) return {path, true};
-    return {env.resolve(std::string(port)), false};
+    if (!path.empty()) return {path, OpenMode::AppendExisting};
+    return {env.resolve(std::string(port)), OpenMode::Append};
   }
-  return {env.resolve(std::string(name)), false};
+  return {env.resolve(std::string(name)), OpenMode::Output};
 }
 
 void Printer::setName(std::string_view given) {
@@ -75,10 +75,9 @@ void Printer::open(const std::string& name) {
   tried_ = true;
   openedName_ = name;
   PrinterTarget target = printerTarget(env_, name);
-  const OpenMode mode = target.mustExist ? OpenMode::OutputExisting : OpenMode::Output;
   for (;;) {
     std::unique_ptr<File> f;
-    int rc = env_.open(target.path, mode, f);
+    int rc = env_.open(target.path, target.mode, f);
     if (rc == 0) {
       file_ = std::move(f);
       offset_ = 0;

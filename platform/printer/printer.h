@@ -11,12 +11,14 @@
 //    path held by its environment variable, kPortVariablePrefix and the
 //    port's name in capitals (POS_PRINTER_LPT1, ...), which must exist: a
 //    printer device such as /dev/usb/lp0, or a file. When the variable is
-//    unset, the port is a file of its own name in the current folder, so
-//    that nothing printed is lost. Any other name is a file (found without
-//    regard to case, a backslash separating folders), made when missing.
-//  - Opening writes from the start: a file is emptied. setName() opens the
-//    name at once; otherwise the name in force is opened at the first byte
-//    sent. A printer that cannot be opened is a "Create error" (BASE/1004)
+//    unset, the port is a file of its own name in the current folder. Like
+//    a device, a port keeps every byte it was sent: a file that stands for
+//    one is written at its end, so that nothing printed is lost. Any other
+//    name is a file (found without regard to case, a backslash separating
+//    folders), written from its start: emptied, or made when missing.
+//  - setName() opens the name at once; otherwise the name in force is
+//    opened at the first byte sent. A printer that cannot be opened is a
+//    "Create error" (BASE/1004)
 //    naming the printer, with the system's error code, Retry and Default;
 //    after Default no printer is open and bytes sent go nowhere until a name
 //    is set again. A failed write is a "Write error" (BASE/1011) naming the
@@ -49,12 +51,11 @@ namespace pos {
 // The environment variable of a port is this prefix and the port's name.
 inline constexpr std::string_view kPortVariablePrefix = "POS_PRINTER_";
 
-// Where a printer name prints to.
+// Where a printer name prints to, and how that path is opened (Output,
+// Append or AppendExisting; see platform/env/env.h).
 struct PrinterTarget {
   std::string path;
-  // The path must exist (a port's variable names a device); otherwise a
-  // missing file is made.
-  bool mustExist = false;
+  OpenMode mode = OpenMode::Output;
 };
 PrinterTarget printerTarget(Env& env, std::string_view name);
 
@@ -68,9 +69,9 @@ class Printer {
   // be replaced first); nullptr goes back to its own settings.
   void useSettings(Settings* s) { settings_ = s != nullptr ? s : &ownSettings_; }
 
-  // Makes `name` the printer name and opens it anew, from its start. An
-  // empty name (or blanks) closes the printer and makes the default name the
-  // name in force, to be opened at the first byte.
+  // Makes `name` the printer name and opens it anew. An empty name (or
+  // blanks) closes the printer and makes the default name the name in
+  // force, to be opened at the first byte.
   void setName(std::string_view name);
   bool isOpen() const { return file_ != nullptr; }
 

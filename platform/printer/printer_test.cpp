@@ -108,26 +108,26 @@ TEST_F(PrinterTest, NamesMapPortsThroughTheirVariablesAndFilesByName) {
   struct Case {
     const char* name;
     std::string path;
-    bool mustExist;
+    OpenMode mode;
   } cases[] = {
-      {"LPT1", "LPT1", false},
-      {"lpt2", "/dev/usb/lp0", true},
-      {" LPT2 ", "/dev/usb/lp0", true},
-      {"Prn", "PRN", false},
-      {"LPT3", "LPT3", false},
-      {"LPT4", "LPT4", false},
-      {"report.txt", "Report.Txt", false},
-      {"sub\\x.prn", "sub/x.prn", false},
+      {"LPT1", "LPT1", OpenMode::Append},
+      {"lpt2", "/dev/usb/lp0", OpenMode::AppendExisting},
+      {" LPT2 ", "/dev/usb/lp0", OpenMode::AppendExisting},
+      {"Prn", "PRN", OpenMode::Append},
+      {"LPT3", "LPT3", OpenMode::Append},
+      {"LPT4", "LPT4", OpenMode::Output},
+      {"report.txt", "Report.Txt", OpenMode::Output},
+      {"sub\\x.prn", "sub/x.prn", OpenMode::Output},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrinterTarget t = printerTarget(env, c.name);
     EXPECT_EQ(t.path, c.path);
-    EXPECT_EQ(t.mustExist, c.mustExist);
+    EXPECT_TRUE(t.mode == c.mode);
   }
 }
 
-TEST_F(PrinterTest, OpeningWritesFromTheStartAndAnEmptyNameRestoresTheDefault) {
+TEST_F(PrinterTest, FilesAreWrittenFromTheStartPortsKeepAllTheyWereSent) {
   std::ofstream("out.prn") << "an earlier print";
   // The name in force is opened at the first byte, from its start.
   settings.printerName = "out.prn";
@@ -148,6 +148,12 @@ TEST_F(PrinterTest, OpeningWritesFromTheStartAndAnEmptyNameRestoresTheDefault) {
   settings.printerName = "other.prn";
   printer.write("3");
   EXPECT_EQ(contents("other.prn"), "3");
+  // A port keeps what it was sent before, as a device does.
+  printer.setName("lpt1");
+  printer.write("one ");
+  printer.setName("LPT1");
+  printer.write("two");
+  EXPECT_EQ(contents("LPT1"), "one two");
   EXPECT_TRUE(errors.errors.empty());
 }
 
