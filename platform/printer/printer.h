@@ -18,18 +18,18 @@
 //    folders), written from its start: emptied, or made when missing.
 //  - setName() opens the name at once; otherwise the name in force is
 //    opened at the first byte sent. A printer that cannot be opened is a
-//    "Create error" (BASE/1004)
-//    naming the printer, with the system's error code, Retry and Default;
-//    after Default no printer is open and bytes sent go nowhere until a name
-//    is set again. A failed write is a "Write error" (BASE/1011) naming the
-//    printer: Retry writes the bytes again, Default drops them.
+//    "Create error" (BASE/1004) naming the printer, with the system's error
+//    code, Retry and Default; after Default no printer is open and bytes
+//    sent go nowhere until a name is set again. A failed write is a "Write
+//    error" (BASE/1011) naming the printer: Retry writes the bytes again,
+//    Default drops them.
 //  - Counters: a line start (carriage return, line feed, then the margin's
 //    blanks) adds one to the row counter and leaves the column counter at
 //    the margin; every other byte sent, control bytes included, adds one to
 //    the column counter.
 //  - Positioning aims at the given row and at the given column plus the
-//    margin. For a row above the row counter it sends a carriage return and
-//    line feed per row; for a row below it (a row already passed) a form
+//    margin. For a row past the row counter it sends a carriage return and
+//    line feed per row; for a row short of it (a row already passed) a form
 //    feed and a carriage return first, which count the row from 0 again;
 //    after a line change the column counter is 0. A column left of the
 //    column counter takes a carriage return (column 0). Blanks then fill up
