@@ -92,7 +92,7 @@ class Console {
   void useSettings(Settings* s) { settings_ = s != nullptr ? s : &ownSettings_; }
   // Receives every line output, whether the switch is on or off (for a
   // printer or a log that the runtime keeps): qout() as a line start and
-  // its text, qqout() and the key wait's echo as text.
+  // its text, qqout() as text.
   using LineOutputTap = std::function<void(std::string_view text, bool lineStart)>;
   void setLineOutputTap(LineOutputTap tap) { tap_ = std::move(tap); }
 
