@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include "banner/routines.h"
+#include "reports/routines.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
 
@@ -9,6 +10,7 @@ namespace pos {
 void registerLibrary(Runtime& rt) {
   screen::registerScreenRoutines(rt);
   tables::registerTableRoutines(rt);
+  reports::registerReportRoutines(rt);
   banner::registerBannerRoutines(rt);
 }
 

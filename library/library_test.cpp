@@ -18,6 +18,8 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
         "BKLYR", "TTPLYR", "POROS", "POROS1", "TURUN", "PBBA", "SLRM", "AP", "SOWE",
         // Table access and locking.
         "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC", "CREA_NTX", "FOWARD", "BACK", "ERASER",
+        // Price list, stock screens, help and printing.
+        "HELPPRIN", "HELPSTK", "EJEK", "BARCODE",
         // Big-letter banner: the renderers and a glyph routine of each font.
         "ALFABET", "ALFABET1", "_3", "_99"}) {
     EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;

@@ -42,7 +42,7 @@ void toFirstItem(Runtime& rt) {
 
 void finish(Runtime& rt, std::string_view finalText) {
   rt.db.flushAll();
-  rt.con.say(10, 10, finalText);
+  rt.say(10, 10, finalText);
   rt.settings.console = false;
   ui::waitAnyKey(rt);
   rt.settings.console = true;

@@ -50,7 +50,7 @@ void body::saySpread(Runtime& rt, std::string_view text) {
   // The column is cut toward zero: 77 characters start at column 0, 78 and
   // more at a negative column, where nothing is shown.
   int col = (76 - static_cast<int>(text.size())) / 2;
-  rt.con.say(22, col, text);
+  rt.say(22, col, text);
 }
 
 void body::sound(Runtime& rt) { rt.con.tone(261.63, 8); }

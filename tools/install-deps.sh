@@ -4,7 +4,7 @@
 # ninja-build and libncurses-dev.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build libncurses-dev  # the programs
-      libgtest-dev tmux                     # the tests
+      libgtest-dev tmux zbar-tools          # the tests (zbarimg reads the bar codes)
       libsqlite3-dev                        # the benchmarks
       clang libclang-rt-14-dev)             # CI's sanitizer and fuzzer build
 missing=()

@@ -61,15 +61,18 @@ void Console::sayAttr(double row, double col, std::string_view text, uint8_t att
 }
 
 void Console::qout(std::string_view text) {
+  if (tap_) tap_(text, true);
   std::string bytes = "\r\n";
   bytes.append(text);
   lineOutput(bytes);
 }
 
-void Console::qqout(std::string_view text) { lineOutput(text); }
+void Console::qqout(std::string_view text) {
+  if (tap_) tap_(text, false);
+  lineOutput(text);
+}
 
 void Console::lineOutput(std::string_view bytes) {
-  if (tap_) tap_(bytes);
   if (!console()) return;
   const uint8_t attr = colour_.standard();
   size_t i = 0;

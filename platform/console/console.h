@@ -90,9 +90,11 @@ class Console {
   // From now on the console reads and writes `s` (which must outlive it, or
   // be replaced first); nullptr goes back to the console's own settings.
   void useSettings(Settings* s) { settings_ = s != nullptr ? s : &ownSettings_; }
-  // Receives every line output as bytes, whether the switch is on or off
-  // (for a printer or a log that the runtime keeps).
-  void setLineOutputTap(std::function<void(std::string_view)> tap) { tap_ = std::move(tap); }
+  // Receives every line output, whether the switch is on or off (for a
+  // printer or a log that the runtime keeps): qout() as a line start and
+  // its text, qqout() as text.
+  using LineOutputTap = std::function<void(std::string_view text, bool lineStart)>;
+  void setLineOutputTap(LineOutputTap tap) { tap_ = std::move(tap); }
 
   // --- boxes, clearing, scrolling (standard colour) ---------------------
   // Frame string rules are those of drawBox() in draw.h; the cursor ends at
@@ -203,7 +205,7 @@ class Console {
   Colour colour_;
   Settings ownSettings_;
   Settings* settings_ = &ownSettings_;
-  std::function<void(std::string_view)> tap_;
+  LineOutputTap tap_;
   std::deque<int> typeAhead_;
   int lastKey_ = 0;
   std::function<void()> cancelHandler_;

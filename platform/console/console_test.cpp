@@ -77,6 +77,56 @@ TEST_F(ConsoleTest, TheScreenIsShownBeforeAKeyWait) {
   EXPECT_EQ(shownRow(3).substr(4, 5), "hello");
 }
 
+// --- line output -----------------------------------------------------------------
+
+TEST_F(ConsoleTest, LineOutputScrollsAtTheLastRow) {
+  con.setColor("W/B");
+  con.clearScreen();
+  con.say(0, 0, "top");
+  con.setPos(24, 5);
+  con.qqout("end");
+  con.qout("next");
+  EXPECT_EQ(con.screen().rowText(23).substr(0, 8), "     end");
+  EXPECT_EQ(con.screen().rowText(24).substr(0, 5), "next ");
+  EXPECT_EQ(con.screen().at(24, 10).attr, 0x17);
+  EXPECT_EQ(con.screen().rowText(0).substr(0, 3), "   ");  // "top" scrolled away
+  EXPECT_EQ(con.row(), 24);
+  EXPECT_EQ(con.col(), 4);
+}
+
+// --- tones -----------------------------------------------------------------------
+
+TEST_F(ConsoleTest, ToneDurationsAndFrequencies) {
+  struct Case {
+    double hz, ticks;
+    int soundedHz, ms;
+  };
+  const Case cases[] = {
+      {261.63, 8, 261, 439}, {523.23, 4, 523, 219}, {392, 2, 392, 109},   {440, 12, 440, 659},
+      {880, 16, 880, 879},   {1046.5, 24, 1046, 1318}, {0, 4, 0, 219},   {36.9, 4, 0, 219},
+      {37, 0.5, 37, 54},     {40000, 1, 32767, 54}, {-5, 1, 0, 54},     {800, 0, 800, 54},
+  };
+  int64_t t = 0;
+  for (const auto& c : cases) {
+    con.tone(c.hz, c.ticks);
+    ASSERT_FALSE(term.tones().empty());
+    EXPECT_EQ(term.tones().back(), (HeadlessTerminal::ToneEvent{c.soundedHz, c.ms, t})) << c.hz << " Hz " << c.ticks;
+    t += c.ms;
+    EXPECT_EQ(clock.nowMs(), t);
+  }
+}
+
+TEST_F(ConsoleTest, ATuneNeitherReadsNorDropsKeys) {
+  term.pushKeyAt(100, 'k');
+  con.keyboard("a");
+  con.tone(523.23, 4);
+  con.tone(0, 4);
+  EXPECT_EQ(term.keysLeft(), 1u);
+  EXPECT_EQ(con.typeAheadCount(), 1u);
+  EXPECT_EQ(con.inkeyNow(), 'a');
+  EXPECT_EQ(con.inkeyNow(), 'k');
+}
+
 // --- cancel ------------------------------------------------------------------------
 
 struct Cancelled {};

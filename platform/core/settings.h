@@ -14,10 +14,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/date.h"
 
 namespace pos {
+
+// The printer name in force when none is set.
+inline constexpr std::string_view kDefaultPrinterName = "LPT1";
 
 struct Settings {
   // Dates as text: the date format in force ("mm/dd/yy": month first, two-
@@ -39,8 +43,13 @@ struct Settings {
   // Line output is copied to the printer as well.
   bool printer = false;
   // The printer's name (a port or a file) and its left margin in columns.
-  std::string printerName = "LPT1";
+  std::string printerName{kDefaultPrinterName};
   int margin = 0;
+  // The printer's row and column counters: the line and column the print
+  // head stands at as the printer device counts them (routines may set
+  // them; see platform/printer/printer.h).
+  int printerRow = 0;
+  int printerCol = 0;
 };
 
 }  // namespace pos

@@ -25,7 +25,7 @@
 //   system once and keeps the answer). Reading or storing through a
 //   mapping is no call and is not counted.
 //   Calls on the Env itself (exists, remove, rename, makeDir, syncDir,
-//   resolve, clock) are passed on and not counted.
+//   resolve, clock, variable) are passed on and not counted.
 // - refuseMapShared(true): files opened from then on answer mapShared with
 //   nullptr without asking the wrapped file and without counting, as on a
 //   system where the file cannot be mapped. mapPrefix is still passed on.
@@ -174,9 +174,9 @@ class CountingFile : public File {
   bool refuseMapShared_;
 };
 
-class CountingEnv : public Env {
+class CountingEnv : public EnvWrapper {
  public:
-  explicit CountingEnv(Env& inner) : inner_(inner) {}
+  explicit CountingEnv(Env& inner) : EnvWrapper(inner) {}
   CountingEnv(const CountingEnv&) = delete;
   CountingEnv& operator=(const CountingEnv&) = delete;
 
@@ -199,7 +199,7 @@ class CountingEnv : public Env {
     ++own.other;
     ++total_.other;
     std::unique_ptr<File> f;
-    int rc = inner_.open(path, mode, f);
+    int rc = inner().open(path, mode, f);
     if (rc == 0) {
       auto counted = std::make_unique<CountingFile>(std::move(f), own, total_, refuseMapShared_);
       lastOpened_ = counted.get();
@@ -207,18 +207,8 @@ class CountingEnv : public Env {
     }
     return rc;
   }
-  bool exists(const std::string& path) override { return inner_.exists(path); }
-  int remove(const std::string& path) override { return inner_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
-    return inner_.rename(from, to);
-  }
-  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
-  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
-  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
-  Clock& clock() override { return inner_.clock(); }
 
  private:
-  Env& inner_;
   FileCalls total_;
   std::map<std::string, FileCalls> byPath_;
   bool refuseMapShared_ = false;

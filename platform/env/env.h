@@ -95,7 +95,9 @@ class File {
   virtual ~File() = default;
   // Reads up to n bytes at off; `got` receives the count (short at the end).
   virtual int readAt(uint64_t off, void* buf, size_t n, size_t& got) = 0;
-  // Writes all n bytes at off.
+  // Writes all n bytes at off. On a file without positions (a device, a
+  // pipe) the bytes are written in the order of the calls and `off` is not
+  // used.
   virtual int writeAt(uint64_t off, const void* buf, size_t n) = 0;
   virtual int size(uint64_t& out) = 0;
   virtual int truncate(uint64_t len) = 0;
@@ -167,6 +169,14 @@ enum class OpenMode {
   Read,        // existing file, read only
   ReadWrite,   // existing file, read and write
   Create,      // create or empty, read and write
+  // Write only, for a printer; a device or a pipe is opened as it is.
+  // Output empties an existing file and makes a missing one. Append writes
+  // every byte at the end of an existing file, whatever the offset given,
+  // and makes a missing one; AppendExisting is Append that never makes a
+  // file (ENOENT), so that no file takes the place of a missing device.
+  Output,
+  Append,
+  AppendExisting,
 };
 
 class Env {
@@ -188,6 +198,33 @@ class Env {
   // `path` counts as a folder separator.
   virtual std::string resolve(const std::string& path) = 0;
   virtual Clock& clock() = 0;
+  // The value of the environment variable `name` (its case as given); ""
+  // when it is not set.
+  virtual std::string variable(const std::string& name) = 0;
+};
+
+// An Env that hands every call to another one: test doubles derive from it
+// and override only what they change (counting, a network file system).
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& inner) : inner_(inner) {}
+  Env& inner() { return inner_; }
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    return inner_.open(path, mode, out);
+  }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+  int remove(const std::string& path) override { return inner_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
+  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
+  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+  Clock& clock() override { return inner_.clock(); }
+  std::string variable(const std::string& name) override { return inner_.variable(name); }
+
+ private:
+  Env& inner_;
 };
 
 // A name for a temporary file beside `path` (in its folder): `path`, ".~"
@@ -207,6 +244,7 @@ class PosixEnv : public Env {
   int syncDir(const std::string& path) override;
   std::string resolve(const std::string& path) override;
   Clock& clock() override { return clock_; }
+  std::string variable(const std::string& name) override;
 
  private:
   Clock& clock_;

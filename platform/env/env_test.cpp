@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/env/counting_env.h"
@@ -137,6 +142,48 @@ TEST_F(EnvTest, RemoteFilesAreNotMapped) {
   ASSERT_NE(stale, nullptr);
   ASSERT_EQ(a->writeAt(0, "NEW", 3), 0);
   EXPECT_EQ(stale[0], 'r') << "the copy is not brought up to date";
+}
+
+TEST_F(EnvTest, OutputWritesFromTheStartOrAtTheEndAndDevicesInOrder) {
+  make("P.PRN", "old contents");
+  std::unique_ptr<File> f;
+  ASSERT_EQ(env.open(dir.file("P.PRN"), OpenMode::Output, f), 0);
+  EXPECT_EQ(f->writeAt(0, "ab", 2), 0);
+  uint64_t size = 0;
+  EXPECT_EQ(f->size(size), 0);
+  EXPECT_EQ(size, 2u);
+  char buf[4];
+  size_t got = 0;
+  EXPECT_NE(f->readAt(0, buf, 2, got), 0);  // write only
+
+  // Appending keeps what is there, whatever the offset written at.
+  EXPECT_EQ(env.open(dir.file("P.PRN"), OpenMode::Append, f), 0);
+  EXPECT_EQ(f->writeAt(0, "cd", 2), 0);
+  EXPECT_EQ(f->size(size), 0);
+  EXPECT_EQ(size, 4u);
+
+  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::AppendExisting, f), ENOENT);
+  EXPECT_FALSE(env.exists(dir.file("NEW.PRN")));
+  EXPECT_EQ(env.open(dir.file("NEW.PRN"), OpenMode::Append, f), 0);
+  EXPECT_TRUE(env.exists(dir.file("NEW.PRN")));
+
+  // A pipe has no positions: the bytes arrive in the order written.
+  ASSERT_EQ(::mkfifo(dir.file("lp").c_str(), 0600), 0);
+  int reader = ::open(dir.file("lp").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(env.open(dir.file("lp"), OpenMode::AppendExisting, f), 0);
+  EXPECT_EQ(f->writeAt(0, "xy", 2), 0);
+  EXPECT_EQ(f->writeAt(0, "z", 1), 0);
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 3);
+  EXPECT_EQ(std::string(buf, 3), "xyz");
+  ::close(reader);
+}
+
+TEST_F(EnvTest, VariablesReadTheEnvironment) {
+  ::setenv("POS_ENV_TEST_VARIABLE", "/dev/null", 1);
+  EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "/dev/null");
+  ::unsetenv("POS_ENV_TEST_VARIABLE");
+  EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/env/env.h"
 #include "platform/core/value.h"
@@ -52,9 +53,15 @@ class PosixFile : public File {
     size_t done = 0;
     auto* p = static_cast<const char*>(buf);
     while (done < n) {
-      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+      ssize_t r = sequential_ ? ::write(fd_, p + done, n - done)
+                              : ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
       if (r < 0) {
         if (errno == EINTR) continue;
+        // A device or a pipe has no positions: its bytes go in order.
+        if (errno == ESPIPE && !sequential_) {
+          sequential_ = true;
+          continue;
+        }
         return errno;
       }
       done += static_cast<size_t>(r);
@@ -146,6 +153,7 @@ class PosixFile : public File {
   bool sharedWritable_ = false;
   uint64_t fsType_ = 0;
   bool fsTypeKnown_ = false;
+  bool sequential_ = false;  // no positions: written with write()
 };
 
 std::string dirOf(const std::string& path) {
@@ -163,6 +171,9 @@ int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY; break;
+    case OpenMode::AppendExisting: flags |= O_WRONLY | O_APPEND | O_NOCTTY; break;
   }
   int fd;
   do {
@@ -171,6 +182,11 @@ int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   if (fd < 0) return errno;
   out = std::make_unique<PosixFile>(fd);
   return 0;
+}
+
+std::string PosixEnv::variable(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v != nullptr ? std::string(v) : std::string();
 }
 
 bool PosixEnv::exists(const std::string& path) {

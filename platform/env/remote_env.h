@@ -62,28 +62,18 @@ class RemoteFile : public File {
   std::vector<uint8_t> prefix_, shared_;
 };
 
-class RemoteEnv : public Env {
+class RemoteEnv : public EnvWrapper {
  public:
-  explicit RemoteEnv(Env& inner, uint64_t type = fs_type::kNfs) : inner_(inner), type_(type) {}
+  explicit RemoteEnv(Env& inner, uint64_t type = fs_type::kNfs) : EnvWrapper(inner), type_(type) {}
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
     std::unique_ptr<File> f;
-    int rc = inner_.open(path, mode, f);
+    int rc = inner().open(path, mode, f);
     if (rc == 0) out = std::make_unique<RemoteFile>(std::move(f), type_);
     return rc;
   }
-  bool exists(const std::string& path) override { return inner_.exists(path); }
-  int remove(const std::string& path) override { return inner_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
-    return inner_.rename(from, to);
-  }
-  int makeDir(const std::string& path) override { return inner_.makeDir(path); }
-  int syncDir(const std::string& path) override { return inner_.syncDir(path); }
-  std::string resolve(const std::string& path) override { return inner_.resolve(path); }
-  Clock& clock() override { return inner_.clock(); }
 
  private:
-  Env& inner_;
   uint64_t type_;
 };
 

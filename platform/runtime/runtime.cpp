@@ -7,10 +7,14 @@
 
 namespace pos {
 
-Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatch_(*this) {
+Runtime::Runtime(Env& e, Console& c)
+    : env(e), con(c), db(e, dispatch_), printer(e, dispatch_), dispatch_(*this) {
   // The facilities below obey the runtime's settings, not copies of their own.
   db.useSettings(&settings);
   con.useSettings(&settings);
+  printer.useSettings(&settings);
+  con.setLineOutputTap(
+      [this](std::string_view text, bool lineStart) { printer.lineOutput(text, lineStart); });
   db.setOuterContext(this);
   con.setCancelHandler([this] { cancel(); });
   // Before the program waits for its user, it gives back the index read
@@ -24,10 +28,20 @@ Runtime::Runtime(Env& e, Console& c) : env(e), con(c), db(e, dispatch_), dispatc
 
 Runtime::~Runtime() {
   con.useSettings(nullptr);
+  con.setLineOutputTap(nullptr);
   db.setOuterContext(nullptr);
   con.setCancelHandler(nullptr);
   con.setWaitHook(nullptr);
   con.setPollHook(nullptr);
+}
+
+void Runtime::say(double row, double col, std::string_view text) {
+  if (settings.device == Settings::Device::Printer) {
+    printer.moveTo(row, col);
+    printer.write(text);
+  } else {
+    con.say(row, col, text);
+  }
 }
 
 // --- routines -------------------------------------------------------------

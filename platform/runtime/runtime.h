@@ -17,10 +17,15 @@
 //  - Names read without saying field or variable (readName) give the field
 //    of the current work area when its table has one, else the variable;
 //    assign() writes a name the same way.
-//  - The settings (platform/core/settings.h) live here; the table engine and
-//    the console read and write them, never a copy of their own. The
+//  - The settings (platform/core/settings.h) live here; the table engine,
+//    the console and the printer read and write them, never a copy of their
+//    own. The
 //    evaluator's date format and two-digit-year epoch are settings.dateFormat
 //    and settings.epoch; its DATE() is today() (the environment's clock).
+//  - Text at a row and column (say) goes to the screen, or to the printer
+//    when the output device is the printer; line output of the console
+//    (qout, qqout, the key wait's prompt) is copied to the printer while the
+//    printer switch is on.
 //  - Errors handed to errors() go to the default error handler (or to the
 //    handler a test installs): an alert with Quit, Retry and Default where
 //    the error allows them. Quit writes the message and the chain to the
@@ -42,6 +47,7 @@
 #include "platform/env/env.h"
 #include "platform/expr/expr.h"
 #include "platform/files/files.h"
+#include "platform/printer/printer.h"
 #include "platform/core/error.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
@@ -70,8 +76,13 @@ class Runtime : public expr::Context {
   Console& con;
   table::TableEngine db;
   files::ByteFiles files{env};
+  Printer printer;
   Variables vars;
   HotKeys hotKeys;
+
+  // Text at a row and column on the output device in force: the console's
+  // say() on the screen, or the printer positioned there.
+  void say(double row, double col, std::string_view text);
 
   // --- routines by name ---------------------------------------------------
   void define(std::string_view name, RoutineFn fn);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/runtime/program.h"
@@ -218,6 +220,32 @@ TEST(Runtime, TheSettingsAreTheOnesTheFacilitiesObey) {
   EXPECT_EQ(eval(rt, "DTOS(CTOD('01/02/49'))"), Value("19490102"));
   rt.settings.epoch = 1950;
   EXPECT_EQ(eval(rt, "DTOS(CTOD('01/02/49'))"), Value("20490102"));
+}
+
+TEST(Runtime, PositionedTextGoesToTheOutputDeviceAndLineOutputToThePrinterWhenOn) {
+  testing::Rig rig;
+  auto& rt = *rig.rt;
+  auto printed = [] {
+    std::ifstream in("job.prn", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  rt.printer.setName("job.prn");
+  rt.say(2, 3, "screen");
+  EXPECT_EQ(rig.row(2).substr(3, 6), "screen");
+  rt.settings.device = Settings::Device::Printer;
+  rt.say(1, 2, "paper");
+  EXPECT_EQ(rig.row(1), std::string(80, ' '));
+  EXPECT_EQ(rt.con.row(), 2);  // the screen's cursor stays
+  // Line output reaches the printer only while the printer switch is on,
+  // whatever the console switch says.
+  rt.con.qout("screen only");
+  rt.settings.printer = true;
+  rt.settings.console = false;
+  rt.con.qout("both");
+  rt.con.qqout("!");
+  EXPECT_EQ(printed(), "\r\n  paper\r\nboth!");
+  EXPECT_EQ(rt.settings.printerRow, 2);
+  EXPECT_EQ(rt.settings.printerCol, 5);
 }
 
 TEST(Runtime, DefaultHandlerAnswersZeroDivideWithZeroAndQuitEndsWithCodeOne) {

@@ -33,7 +33,10 @@ TEST_F(WaitKeyTest, WithConsoleOffShowsNothingAndTakesTypedAhead) {
   rt.con.say(10, 10, "final text");
   const std::string before = rt.con.saveScreen();
   std::string tapped;
-  rt.con.setLineOutputTap([&](std::string_view b) { tapped.append(b); });
+  rt.con.setLineOutputTap([&](std::string_view b, bool lineStart) {
+    if (lineStart) tapped += "\r\n";
+    tapped.append(b);
+  });
   rt.settings.console = false;
   rt.con.keyboard("z");
   EXPECT_EQ(ui::waitAnyKey(rt), 'z');
