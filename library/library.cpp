@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "lookups/routines.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
 
@@ -8,6 +9,7 @@ namespace pos {
 void registerLibrary(Runtime& rt) {
   screen::registerScreenRoutines(rt);
   tables::registerTableRoutines(rt);
+  lookups::registerLookupRoutines(rt);
 }
 
 }  // namespace pos
