@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "banner/routines.h"
 #include "lookups/routines.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
@@ -10,6 +11,7 @@ void registerLibrary(Runtime& rt) {
   screen::registerScreenRoutines(rt);
   tables::registerTableRoutines(rt);
   lookups::registerLookupRoutines(rt);
+  banner::registerBannerRoutines(rt);
 }
 
 }  // namespace pos

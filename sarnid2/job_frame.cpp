@@ -1,5 +1,6 @@
 #include "sarnid2/job_frame.h"
 
+#include "platform/ui/wait_key.h"
 #include "screen/window.h"
 #include "tables/access.h"
 
@@ -32,7 +33,7 @@ bool openWithOrder(Runtime& rt, int area, std::string_view table, std::string_vi
   return true;
 }
 
-void keyWait(Runtime& rt) { rt.con.waitPrompt(); }
+void keyWait(Runtime& rt) { ui::waitAnyKey(rt); }
 
 void toFirstItem(Runtime& rt) {
   rt.db.select(1);
@@ -43,7 +44,7 @@ void finish(Runtime& rt, std::string_view finalText) {
   rt.db.flushAll();
   rt.con.say(10, 10, finalText);
   rt.settings.console = false;
-  rt.con.waitPrompt();
+  ui::waitAnyKey(rt);
   rt.settings.console = true;
 }
 

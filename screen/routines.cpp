@@ -11,6 +11,11 @@
 // KOTAK(rt, 5, 5, 10, 30), which opens its frame as a call by name does.
 #include "screen/routines.h"
 
+#include "screen/boxes.h"
+#include "screen/effects.h"
+#include "screen/ok_box.h"
+#include "screen/tunes.h"
+#include "screen/wait_box.h"
 #include "screen/window.h"
 
 namespace pos::screen {
@@ -19,9 +24,8 @@ namespace {
 
 const RoutineDef kRoutines[] = {
     // Window stack and message box.
-    WOPEN, WCLOSE, MESS, SAYSPREAD, SOUND,
+    WOPEN, WCLOSE, MESS, SAYSPREAD, SOUND, BELL,
     Routine<body::wclose1>{"WCLOSE1"},
-    Routine<body::bell>{"BELL"},
     // Kept for the suite's host programs that call them.
     Routine<body::nothing>{"CLEARSLOW"},
     Routine<body::nothing>{"WSELECT"},
@@ -32,6 +36,21 @@ const RoutineDef kRoutines[] = {
     Routine<body::nothing>{"WBOARD"},
     Routine<body::nothing>{"WSETSHADOW"},
     Routine<body::nothing>{"WBOX"},
+    // Framed boxes and titled windows.
+    KOTAK1, KOTAK2, KOTAK, T_BOX, T_BTITLE, OW,
+    // The yes/no box and the wait boxes.
+    OK, WAITING, FINISH,
+    // Screen effects.
+    Routine<body::bklyr>{"BKLYR"},
+    Routine<body::ttplyr>{"TTPLYR"},
+    Routine<body::poros>{"POROS"},
+    Routine<body::poros1>{"POROS1"},
+    Routine<body::turun>{"TURUN"},
+    // Tunes.
+    Routine<body::pbba>{"PBBA"},
+    Routine<body::slrm>{"SLRM"},
+    Routine<body::ap>{"AP"},
+    Routine<body::sowe>{"SOWE"},
 };
 
 }  // namespace

@@ -52,5 +52,7 @@ inline constexpr Routine<body::saySpread> SAYSPREAD{
     "SAYSPREAD", {.allowDefault = true, .defaultGoesOn = false, .subCode = 1111, .operation = "LEN"}};
 // 261.63 Hz for 8 ticks, whatever it is given.
 inline constexpr Routine<body::sound> SOUND{"SOUND"};
+// SOUND, then "".
+inline constexpr Routine<body::bell> BELL{"BELL"};
 
 }  // namespace pos::screen

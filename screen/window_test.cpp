@@ -135,7 +135,7 @@ TEST_F(WindowTest, MessInsideNineWindowsStaysUntilTheNinthCloses) {
 
 TEST_F(WindowTest, MessDoesNotRunHotKeys) {
   bool ran = false;
-  rt.con.setKey(-5, [&](int) { ran = true; });
+  rt.hotKeys.set(-5, [&](const HotKeyCall&) { ran = true; });
   rig.term.pushKey(-5);
   rt.call("MESS", {Value("x")});
   EXPECT_FALSE(ran);

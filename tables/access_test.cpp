@@ -1,57 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/testing/recording_handler.h"
-#include "platform/testing/rig.h"
 #include "tables/access.h"
-#include "tables/routines.h"
-#include "tools/dbf_writer.h"
+#include "tables/tables_test_util.h"
 
 namespace pos::tables {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void setFirstByte(const std::string& path, unsigned char b) {
-  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-  f.seekp(0);
-  f.put(static_cast<char>(b));
-}
-
-unsigned char firstByte(const std::string& path) {
-  return static_cast<unsigned char>(slurp(path).at(0));
-}
-
-struct AccessTest : ::testing::Test {
-  testing::Rig rig;
-  Runtime& rt = *rig.rt;
-  // A second station: its own engine on the same files.
-  ThrowingErrorHandler otherErrors;
-  table::TableEngine other{rig.env, otherErrors};
-
-  AccessTest() {
-    registerTableRoutines(rt);
-    makeTable("ITEMS.DBF", 3);
-    rt.db.setExclusiveDefault(false);
-    other.setExclusiveDefault(false);
-  }
-  void makeTable(const std::string& name, int records) {
-    tools::DbfWriter w;
-    std::string err;
-    ASSERT_TRUE(w.open(rig.dir.file(name), {{"CODE", 'C', 4}}, {2026, 12, 14}, err)) << err;
-    for (int i = 0; i < records; ++i) {
-      w.begin();
-      w.text(0, "C" + std::to_string(i));
-      w.end();
-    }
-    ASSERT_TRUE(w.close(err)) << err;
-  }
-  int64_t now() { return rig.clock.nowMs(); }
+struct AccessTest : TablesTest {
+  AccessTest() { makeTable("ITEMS.DBF", {"C0", "C1", "C2"}); }
 };
 
 TEST_F(AccessTest, NetUseGivesUpAfterFiveAttemptsAndFiveWaitsWhileHeldExclusively) {

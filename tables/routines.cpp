@@ -13,6 +13,8 @@
 #include "tables/routines.h"
 
 #include "tables/access.h"
+#include "tables/browse.h"
+#include "tables/index_build.h"
 
 namespace pos::tables {
 
@@ -21,6 +23,8 @@ namespace {
 const RoutineDef kRoutines[] = {
     // Opening, the table-file marker, locks and appends.
     NET_USE, KUNCI, REC_LOCK, FIL_LOCK, ADD_REC,
+    // Index building and browse actions.
+    CREA_NTX, FOWARD, BACK, ERASER,
 };
 
 }  // namespace

@@ -13,8 +13,6 @@ using console::toCell;
 
 namespace {
 
-constexpr std::string_view kWaitPrompt = "Press any key to continue...";
-
 Rect rectOf(double top, double left, double bottom, double right) {
   return Rect{toCell(top), toCell(left), toCell(bottom), toCell(right)};
 }
@@ -221,39 +219,6 @@ void Console::keyboard(std::string_view text) {
 
 void Console::pushKey(int code) { addTypeAhead(code); }
 
-void Console::setKey(int code, HotKeyAction action) {
-  if (action) {
-    hotKeys_[code] = std::move(action);
-  } else {
-    hotKeys_.erase(code);
-  }
-}
-
-Console::HotKeyAction Console::getKey(int code) const {
-  auto it = hotKeys_.find(code);
-  return it == hotKeys_.end() ? HotKeyAction{} : it->second;
-}
-
-bool Console::runHotKey(int key) {
-  auto it = hotKeys_.find(key);
-  if (it == hotKeys_.end()) return false;
-  // Run a copy: the action commonly clears its own binding on entry and
-  // binds it again on its way out.
-  HotKeyAction action = it->second;
-  action(key);
-  return true;
-}
-
-int Console::waitPrompt() {
-  qout(kWaitPrompt);
-  for (;;) {
-    int k = readKey(-1).value_or(0);
-    if (k >= 32 && k <= 255) qqout(std::string(1, char(k)));
-    if (runHotKey(k)) continue;
-    return k;
-  }
-}
-
 // --- tones -----------------------------------------------------------------
 
 int Console::toneMs(double ticks) {
@@ -284,6 +249,11 @@ void Console::pollBreak() {
   polledOnce_ = true;
   lastPollMs_ = now;
   if (pollHook_) pollHook_();
+  drainKeys();
+  if (dirty_ && now - lastPresentMs_ >= kRefreshMs) present();
+}
+
+void Console::drainKeys() {
   while (std::optional<int> k = terminal_.readKey(0)) {
     if (*k == keys::Cancel) {
       cancel();
@@ -292,7 +262,23 @@ void Console::pollBreak() {
     }
   }
   handleInterrupt(terminal_.takeInterrupt());
-  if (dirty_ && now - lastPresentMs_ >= kRefreshMs) present();
+}
+
+// --- pacing ------------------------------------------------------------------
+
+int64_t Console::paceMs(int64_t passes) {
+  if (passes <= 0) return 0;
+  return std::max(kMinPaceMs, passes * kPassMicros / 1000);
+}
+
+void Console::pace(int64_t passes) {
+  const int64_t ms = paceMs(passes);
+  if (ms == 0) return;
+  present();
+  if (waitHook_) waitHook_();
+  handleInterrupt(terminal_.takeInterrupt());
+  clock_.sleepMs(ms);
+  drainKeys();
 }
 
 }  // namespace pos

@@ -1,6 +1,8 @@
 // The console facility that routines use: a 25x80 screen model with colour
 // strings, positioned and line output, boxes, screen images, keys with a
-// type-ahead buffer and hot keys, tones, and the cancel key.
+// type-ahead buffer, tones, and the cancel key. It stays at device level:
+// hot keys and the waits that run them live above the runtime
+// (platform/runtime/hot_keys.h, platform/ui).
 //
 // Contract:
 //  - Drawing changes the screen model; the terminal shows it before every
@@ -10,9 +12,9 @@
 //  - Rows and columns given as numbers are cut toward zero (5.9 -> 5,
 //    -0.5 -> 0).
 //  - Positioned output (say, box, clear, scroll) is drawn whatever the
-//    console output switch says; line output (qout, qqout, the prompt and
-//    echo of waitPrompt) is suppressed while the switch is off, and then
-//    changes neither the screen nor the cursor.
+//    console output switch says; line output (qout, qqout) is suppressed
+//    while the switch is off, and then changes neither the screen nor the
+//    cursor.
 //  - Keys: readKey() and the inkey functions take keys from the type-ahead
 //    buffer first, then from the terminal; they run no hot-key action.
 //    lastKey() is the code of the key read last by any of them.
@@ -30,7 +32,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,6 @@ namespace pos {
 
 class Console {
  public:
-  // A hot-key action; it receives the key that ran it.
-  using HotKeyAction = std::function<void(int key)>;
-
   Console(Terminal& terminal, Clock& clock);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -137,22 +135,6 @@ class Console {
   void clearTypeAhead() { typeAhead_.clear(); }
   size_t typeAheadCount() const { return typeAhead_.size(); }
 
-  // Hot keys: bound actions run only inside waits that call runHotKey().
-  void setKey(int code, HotKeyAction action);
-  void clearKey(int code) { hotKeys_.erase(code); }
-  // The action bound to `code`; empty when none.
-  HotKeyAction getKey(int code) const;
-  // Runs the action bound to `key`, if any; true when one ran. The action
-  // may clear or rebind its own key while it runs.
-  bool runHotKey(int key);
-
-  // The wait for any key behind a prompt: line output of CR LF and "Press
-  // any key to continue...", a wait without limit, the key's character
-  // echoed after the prompt when its code is 32..255; a key with a hot-key
-  // binding runs it and the wait goes on. Returns the first key without a
-  // binding.
-  int waitPrompt();
-
   // --- tones ----------------------------------------------------------------
   // Frequency held within 0..32767 and sounded in whole hertz; duration
   // max(ticks, 1) / 18.2 seconds in whole milliseconds; below 37 Hz a silent
@@ -161,10 +143,25 @@ class Console {
   // The duration of a tone of `ticks` clock ticks, in milliseconds.
   static int toneMs(double ticks);
 
+  // --- pacing ---------------------------------------------------------------
+  // The pause of a screen effect, given as a busy count: `passes` passes of
+  // a loop that only counts. It lasts the same on every machine, on the
+  // clock: passes x kPassMicros, and never less than kMinPaceMs (none for
+  // 0 passes or fewer), so that every step of an effect stays on the screen
+  // long enough for a person to see it. At 10 microseconds a pass, a count
+  // of 25 or 149 gives the 20 ms floor, 2,500 gives 25 ms, 3,999 gives
+  // 39 ms and 40,000 gives 400 ms. The screen is shown first; no key is
+  // read: the cancel key and the break key are noticed, other keys typed
+  // meanwhile go to the type-ahead buffer.
+  void pace(int64_t passes);
+  static int64_t paceMs(int64_t passes);
+  static constexpr int64_t kPassMicros = 10;
+  static constexpr int64_t kMinPaceMs = 20;
+
   // Runs before every wait for a key (a read with a time limit or without
-  // one) and before every tone: the runtime gives back the locks it keeps
-  // between operations, so that no other station waits for a program that
-  // waits for its user.
+  // one), before every tone and every pause of pace(): the runtime gives
+  // back the locks it keeps between operations, so that no other station
+  // waits for a program that waits for its user or paces an effect.
   void setWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
   // Runs whenever pollBreak() really polls (at most every kBreakPollMs): a
   // long pass gives back, at that pace, the locks kept between operations
@@ -193,6 +190,9 @@ class Console {
   void touched();
   void lineOutput(std::string_view bytes);
   void handleInterrupt(Interrupt what);
+  // Takes the keys the terminal holds: the cancel key cancels, the others
+  // go to the type-ahead buffer.
+  void drainKeys();
   void cancel();
   [[noreturn]] void terminate();
   void addTypeAhead(int code);
@@ -206,7 +206,6 @@ class Console {
   std::function<void(std::string_view)> tap_;
   std::deque<int> typeAhead_;
   int lastKey_ = 0;
-  std::map<int, HotKeyAction> hotKeys_;
   std::function<void()> cancelHandler_;
   std::function<void()> terminateHandler_;
   std::function<void()> waitHook_;

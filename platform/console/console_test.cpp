@@ -77,109 +77,6 @@ TEST_F(ConsoleTest, TheScreenIsShownBeforeAKeyWait) {
   EXPECT_EQ(shownRow(3).substr(4, 5), "hello");
 }
 
-// --- the wait behind a prompt --------------------------------------------------
-
-TEST_F(ConsoleTest, WaitPromptWritesThePromptAndEchoesPrintableKeys) {
-  con.clearScreen();
-  term.pushKey('y');
-  EXPECT_EQ(con.waitPrompt(), 'y');
-  EXPECT_EQ(con.screen().rowText(1).substr(0, 30), "Press any key to continue...y ");
-  EXPECT_EQ(con.row(), 1);
-  EXPECT_EQ(con.col(), 29);
-
-  con.clearScreen();
-  term.pushKey(keys::Enter);  // not echoed
-  EXPECT_EQ(con.waitPrompt(), keys::Enter);
-  EXPECT_EQ(con.screen().rowText(1).substr(0, 29), "Press any key to continue... ");
-}
-
-TEST_F(ConsoleTest, WaitPromptWithConsoleOffShowsNothingAndTakesTypedAhead) {
-  con.clearScreen();
-  con.say(10, 10, "final text");
-  const std::string before = con.saveScreen();
-  std::string tapped;
-  con.setLineOutputTap([&](std::string_view b) { tapped.append(b); });
-  con.setConsole(false);
-  con.keyboard("z");
-  EXPECT_EQ(con.waitPrompt(), 'z');
-  con.setConsole(true);
-  EXPECT_EQ(con.saveScreen(), before);
-  EXPECT_EQ(con.row(), 10);
-  EXPECT_EQ(con.col(), 20);
-  EXPECT_EQ(tapped, "\r\nPress any key to continue...z");
-}
-
-TEST_F(ConsoleTest, WaitPromptRunsBoundKeysAndWaitsAgain) {
-  int runs = 0;
-  // Like the library's hot-key routines: clear the binding on entry, bind
-  // again on the way out.
-  std::function<void(int)> action = [&](int key) {
-    con.clearKey(key);
-    ++runs;
-    con.setKey(key, action);
-  };
-  con.setKey(keys::F6, action);
-  term.pushKeys({keys::F6, keys::F6, 'q'});
-  EXPECT_EQ(con.waitPrompt(), 'q');
-  EXPECT_EQ(runs, 2);
-  EXPECT_TRUE(con.getKey(keys::F6));
-
-  // Plain reads never run an action.
-  term.pushKey(keys::F6);
-  EXPECT_EQ(con.inkey(0), keys::F6);
-  EXPECT_EQ(runs, 2);
-}
-
-// --- line output -----------------------------------------------------------------
-
-TEST_F(ConsoleTest, LineOutputScrollsAtTheLastRow) {
-  con.setColor("W/B");
-  con.clearScreen();
-  con.say(0, 0, "top");
-  con.setPos(24, 5);
-  con.qqout("end");
-  con.qout("next");
-  EXPECT_EQ(con.screen().rowText(23).substr(0, 8), "     end");
-  EXPECT_EQ(con.screen().rowText(24).substr(0, 5), "next ");
-  EXPECT_EQ(con.screen().at(24, 10).attr, 0x17);
-  EXPECT_EQ(con.screen().rowText(0).substr(0, 3), "   ");  // "top" scrolled away
-  EXPECT_EQ(con.row(), 24);
-  EXPECT_EQ(con.col(), 4);
-}
-
-// --- tones -----------------------------------------------------------------------
-
-TEST_F(ConsoleTest, ToneDurationsAndFrequencies) {
-  struct Case {
-    double hz, ticks;
-    int soundedHz, ms;
-  };
-  const Case cases[] = {
-      {261.63, 8, 261, 439}, {523.23, 4, 523, 219}, {392, 2, 392, 109},   {440, 12, 440, 659},
-      {880, 16, 880, 879},   {1046.5, 24, 1046, 1318}, {0, 4, 0, 219},   {36.9, 4, 0, 219},
-      {37, 0.5, 37, 54},     {40000, 1, 32767, 54}, {-5, 1, 0, 54},     {800, 0, 800, 54},
-  };
-  int64_t t = 0;
-  for (const auto& c : cases) {
-    con.tone(c.hz, c.ticks);
-    ASSERT_FALSE(term.tones().empty());
-    EXPECT_EQ(term.tones().back(), (HeadlessTerminal::ToneEvent{c.soundedHz, c.ms, t})) << c.hz << " Hz " << c.ticks;
-    t += c.ms;
-    EXPECT_EQ(clock.nowMs(), t);
-  }
-}
-
-TEST_F(ConsoleTest, ATuneNeitherReadsNorDropsKeys) {
-  term.pushKeyAt(100, 'k');
-  con.keyboard("a");
-  con.tone(523.23, 4);
-  con.tone(0, 4);
-  EXPECT_EQ(term.keysLeft(), 1u);
-  EXPECT_EQ(con.typeAheadCount(), 1u);
-  EXPECT_EQ(con.inkeyNow(), 'a');
-  EXPECT_EQ(con.inkeyNow(), 'k');
-}
-
 // --- cancel ------------------------------------------------------------------------
 
 struct Cancelled {};
@@ -190,7 +87,7 @@ TEST_F(ConsoleTest, TheCancelKeyCallsTheHandlerWhereverAKeyIsRead) {
   EXPECT_THROW(con.inkey(0), Cancelled);
 
   term.pushKey(keys::AltC);
-  EXPECT_THROW(con.waitPrompt(), Cancelled);
+  EXPECT_THROW(con.readKey(-1), Cancelled);
 
   term.raiseInterrupt(Interrupt::Cancel);  // the break key
   EXPECT_THROW(con.inkey(2), Cancelled);
@@ -296,7 +193,7 @@ TEST(ConsoleWaitHook, RunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
   con.tone(440, 2);
   EXPECT_EQ(calls, 2);
   term.pushKey('x');
-  con.waitPrompt();
+  con.inkey(0);  // no limit
   EXPECT_EQ(calls, 3);
 }
 

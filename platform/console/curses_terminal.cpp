@@ -351,6 +351,10 @@ void CursesTerminal::present(const Screen& screen) {
   ::wmove(stdscr, row, col);
   int visibility = shape == 0 ? 0 : (shape == 1 ? 1 : 2);
   if (visibility != m.shownVisibility) {
+    // Some terminals' "very visible" sequence (tmux's, for one) only
+    // changes how a shown cursor looks and does not show a hidden one: a
+    // cursor hidden before is shown first.
+    if (visibility == 2 && m.shownVisibility <= 0) ::curs_set(1);
     ::curs_set(visibility);
     m.shownVisibility = visibility;
   }

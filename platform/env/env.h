@@ -155,6 +155,11 @@ class Env {
   virtual Clock& clock() = 0;
 };
 
+// A name for a temporary file beside `path` (in its folder): `path`, ".~"
+// and eight random hexadecimal digits. A file written under it and renamed
+// onto `path` replaces `path` whole.
+std::string tempNameBeside(const std::string& path);
+
 // The real operating system; the clock is given (RealClock for programs).
 class PosixEnv : public Env {
  public:

@@ -282,6 +282,7 @@ constexpr std::array kBuiltins{
     Builtin{"ASC", nullptr, 1107, 1, 1, asc},
     Builtin{"TRANSFORM", nullptr, 1122, 2, 2, transformFn},
     Builtin{"STRZERO", nullptr, 1123, 1, 3, numberText<true>},
+    Builtin{"DATE", nullptr, 1117, 0, 0, [](Call& a) -> Result { return Value(a.today()); }},
     Builtin{"DAY", nullptr, 1114, 1, 1, datePart<dayOf>},
     Builtin{"MONTH", nullptr, 1115, 1, 1, datePart<monthOf>},
     Builtin{"YEAR", nullptr, 1112, 1, 1, datePart<yearOf>},

@@ -7,8 +7,8 @@
 // The function returns the result, or nothing when an argument does not fit
 // (wrong type), which the evaluator raises as "Argument error" (EG_ARG) with
 // the entry's name and code. Every built-in is free of side effects: it
-// reads its arguments and the context's settings, never a field, variable,
-// file or routine.
+// reads its arguments, the context's settings and today's date, never a
+// field, variable, file or routine.
 //
 // Adding a function is adding one entry to the table.
 #pragma once
@@ -43,6 +43,8 @@ class Call {
   // The date format and epoch in force.
   std::string_view dateFormat() const { return ctx_.dateFormat(); }
   int dateEpoch() const { return ctx_.dateEpoch(); }
+  // Today's date, as the context's clock gives it.
+  Date today() const { return ctx_.today(); }
   // Raises "String overflow" for this function and gives the result after
   // Default (nil): for a text that would exceed kMaxText.
   Value overflow();

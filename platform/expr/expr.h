@@ -48,6 +48,9 @@ class Context {
   // The year a two-digit year counts from when CTOD() reads one: the year
   // becomes the first from this one on that ends in those two digits.
   virtual int dateEpoch() const { return kDefaultEpoch; }
+  // Today's date for DATE(); a context without a clock answers the empty
+  // date.
+  virtual Date today() { return Date{}; }
 };
 
 class Node;

@@ -62,6 +62,7 @@ class FakeContext : public Context {
   ErrorHandler& errors() override { return handler; }
   std::string_view dateFormat() const override { return format; }
   int dateEpoch() const override { return epoch; }
+  Date today() override { return dateFromYmd(2026, 12, 14); }
 
   static bool find(const std::map<std::string, Value>& m, std::string_view name, Value& out) {
     auto it = m.find(upper(name));
@@ -207,6 +208,7 @@ TEST(ExprEval, Table) {
       {"CTOD('1/2/1999')", D(1999, 1, 2)},
       {"DAY(m_date) + MONTH(m_date) * 100 + YEAR(m_date)", N(2252)},
       {"YEAR(emptyd)", N(0)},
+      {"DATE() + 18", D(2027, 1, 1)},
       {"EMPTY(emptyd)", Value(true)},
       // the browser's column and routine calls
       {"seekstkt(m_sku)", N(42)},

@@ -175,12 +175,14 @@ std::string transform(const Value& v, std::string_view picture, std::string_view
 EditMask::EditMask(const Value& value, std::string_view picture, std::string_view dateFormat) {
   const Parts p(picture);
   capitals_ = p.has('!');
+  exchanges_ = p.has('E');
   switch (value.type()) {
     case Type::Text:
       literalsInValue_ = !p.has('R');
       if (p.tmpl.empty()) slots_.assign(value.text().size(), Slot::Any);
       else
         for (const char t : p.tmpl) slots_.push_back(textSlot(t));
+      template_ = p.tmpl;
       break;
     case Type::Number: {
       std::string tmpl(p.tmpl);
@@ -190,11 +192,14 @@ EditMask::EditMask(const Value& value, std::string_view picture, std::string_vie
           if (c != '.') c = '9';
       }
       for (const char t : tmpl) slots_.push_back(isDigitPlace(t) ? Slot::Numeric : Slot::Literal);
+      point_ = tmpl.find('.');
+      template_ = std::move(tmpl);
       break;
     }
     case Type::Date:
       // dtoc() writes each d, m and y of the format as one digit.
-      for (const char c : p.has('E') ? dayFirstFormat(dateFormat) : std::string(dateFormat)) {
+      template_ = p.has('E') ? dayFirstFormat(dateFormat) : std::string(dateFormat);
+      for (const char c : template_) {
         const char lc = static_cast<char>(c | 0x20);
         slots_.push_back(lc == 'd' || lc == 'm' || lc == 'y' ? Slot::Digit : Slot::Literal);
       }

@@ -79,13 +79,26 @@ class EditMask {
   // a literal takes the place of a character of the text); false when they
   // are only shown (a text with "@R", a number, a date).
   bool literalsInValue() const { return literalsInValue_; }
+  // The picture's character at `pos`: the template's for a text or a number
+  // (before "@E" exchanges anything), the date format's for a date (day
+  // first under "@E"); a blank where there is no template and beyond the
+  // end.
+  char templateChar(size_t pos) const { return pos < template_.size() ? template_[pos] : ' '; }
+  // A number's decimal point (the template's first "."); npos when it has
+  // none, and for every other value.
+  size_t point() const { return point_; }
+  // "@E": a number shows "," and "." exchanged.
+  bool exchanges() const { return exchanges_; }
 
   enum class Slot : uint8_t { Literal, Any, Upper, Digit, Numeric, Letter, Alnum, Logical, YesNo };
 
  private:
   std::vector<Slot> slots_;
+  std::string template_;
+  size_t point_ = std::string::npos;
   bool capitals_ = false;
   bool literalsInValue_ = false;
+  bool exchanges_ = false;
 };
 
 }  // namespace pos::expr

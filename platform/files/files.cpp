@@ -143,26 +143,49 @@ bool ByteFiles::copy(const std::string& from, const std::string& to) {
   std::unique_ptr<File> src;
   err_ = openFile(env_.resolve(from), Access::Read, Share::DenyNone, src);
   if (err_ != 0) return false;
-  int h = create(to, Share::Exclusive);
-  if (h < 0) return false;
-  File& dst = *handles_[static_cast<size_t>(h)]->file;
+  const std::string path = env_.resolve(to);
+  if (env_.exists(path)) {
+    // Not replaced under another station that has it open.
+    std::unique_ptr<File> old;
+    err_ = openFile(path, Access::ReadWrite, Share::Exclusive, old);
+    if (err_ != 0) return false;
+  }
+  const std::string tmp = tempNameBeside(path);
+  std::unique_ptr<File> dst;
+  err_ = env_.open(tmp, OpenMode::Create, dst);
+  if (err_ != 0) return false;
   std::vector<char> buf(size_t(64) << 10);
   uint64_t off = 0;
   for (;;) {
     size_t got = 0;
     if ((err_ = src->readAt(off, buf.data(), buf.size(), got)) != 0) break;
     if (got == 0) break;
-    if ((err_ = dst.writeAt(off, buf.data(), got)) != 0) break;
+    if ((err_ = dst->writeAt(off, buf.data(), got)) != 0) break;
     off += got;
   }
-  int rc = err_;
-  close(h);
-  err_ = rc;
+  if (err_ == 0) err_ = dst->sync();
+  dst.reset();
+  if (err_ == 0) err_ = env_.rename(tmp, path);
+  if (err_ != 0) {
+    const int rc = err_;
+    env_.remove(tmp);
+    err_ = rc;
+    return false;
+  }
+  err_ = env_.syncDir(path);
   return err_ == 0;
 }
 
 bool ByteFiles::remove(const std::string& name) {
   err_ = env_.remove(env_.resolve(name));
+  return err_ == 0;
+}
+
+bool ByteFiles::makeFolder(const std::string& name) {
+  const std::string path = env_.resolve(name);
+  err_ = env_.makeDir(path);
+  // Something of that name is there: a folder is what was asked for.
+  if (err_ == EEXIST && !env_.exists(path)) err_ = 0;
   return err_ == 0;
 }
 

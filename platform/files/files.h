@@ -1,6 +1,6 @@
 // Byte-level files, as routines reach them: open, read, seek, write and
-// close by handle, plus exists, copy and delete. Names are found without
-// regard to case (Env::resolve).
+// close by handle, plus exists, copy, delete and making a folder. Names are
+// found without regard to case (Env::resolve).
 //
 // Sharing: every open takes the same share-mode lock as the table engine
 // (byte 2,147,483,647): shared for a DenyNone open, exclusive for an
@@ -46,10 +46,19 @@ class ByteFiles {
   int64_t seek(int h, int64_t off, Whence whence = Whence::Begin);
   bool close(int h);
 
+  // True when `name` is an existing file (a folder is no file).
   bool exists(const std::string& name);
-  // Copies `from` to `to` (created or emptied). The source is opened shared.
+  // Copies `from` to `to`. The source is opened shared, so a file that
+  // another station holds exclusively is not copied (EACCES), nor is `to`
+  // replaced while another station has it open (EACCES). The copy is
+  // written beside `to` under a temporary name, synced and renamed onto
+  // it: at every instant, a crash included, `to` is missing, the old file
+  // or the whole copy, never a part. On failure nothing is left behind.
   bool copy(const std::string& from, const std::string& to);
   bool remove(const std::string& name);
+  // Makes the folder `name` directly (no command shell). A folder that is
+  // already there counts as made; a file of that name is EEXIST.
+  bool makeFolder(const std::string& name);
 
   int lastError() const { return err_; }
 

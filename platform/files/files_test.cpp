@@ -3,6 +3,7 @@
 #include "platform/files/files.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/table/table_test_util.h"
 
@@ -115,6 +116,88 @@ TEST_F(FilesTest, CopyAndRemove) {
   EXPECT_TRUE(bf.remove(p("COPY.DBF")));
   EXPECT_FALSE(bf.exists(p("copy.dbf")));
   EXPECT_FALSE(bf.remove(p("copy.dbf")));
+  EXPECT_EQ(bf.lastError(), ENOENT);
+}
+
+// A disk that fills up: writes through files opened here fail with ENOSPC
+// once `room` bytes have been written.
+class FullDiskEnv : public PosixEnv {
+ public:
+  using PosixEnv::PosixEnv;
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    std::unique_ptr<File> f;
+    const int rc = PosixEnv::open(path, mode, f);
+    if (rc == 0) out = std::make_unique<Limited>(std::move(f), room);
+    return rc;
+  }
+  uint64_t room = 0;
+
+ private:
+  struct Limited : File {
+    Limited(std::unique_ptr<File> f, uint64_t& room) : f_(std::move(f)), room_(room) {}
+    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override { return f_->readAt(off, buf, n, got); }
+    int writeAt(uint64_t off, const void* buf, size_t n) override {
+      if (n > room_) return ENOSPC;
+      room_ -= n;
+      return f_->writeAt(off, buf, n);
+    }
+    int size(uint64_t& out) override { return f_->size(out); }
+    int truncate(uint64_t len) override { return f_->truncate(len); }
+    int sync() override { return f_->sync(); }
+    bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
+    int waitLock(uint64_t off, uint64_t len, LockKind k) override { return f_->waitLock(off, len, k); }
+    void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
+    std::unique_ptr<File> f_;
+    uint64_t& room_;
+  };
+};
+
+TEST_F(FilesTest, ACopyIsWholeOrNotThere) {
+  const std::string big(200000, 'p');
+  writeFile(p("pers.dbf"), big);
+  writeFile(p("old.dbf"), "old");
+  FullDiskEnv full(clock);
+  ByteFiles files(full);
+  full.room = 100000;  // the disk fills up in the middle of the copy
+  EXPECT_FALSE(files.copy(p("pers.dbf"), p("new.dbf")));
+  EXPECT_EQ(files.lastError(), ENOSPC);
+  EXPECT_FALSE(bf.exists(p("new.dbf")));
+  EXPECT_FALSE(files.copy(p("pers.dbf"), p("old.dbf")));
+  EXPECT_EQ(readFile(p("old.dbf")), "old");  // the old file stays whole
+  // Nothing is left behind: the folder holds the two files it held.
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++count;
+  EXPECT_EQ(count, 2u);
+
+  // A destination that another station has open is not replaced.
+  int h = bf.open(p("old.dbf"), Access::Read, Share::DenyNone);
+  EXPECT_FALSE(bf.copy(p("pers.dbf"), p("OLD.DBF")));
+  EXPECT_EQ(bf.lastError(), EACCES);
+  bf.close(h);
+  EXPECT_EQ(readFile(p("old.dbf")), "old");
+  // Nor is a file copied onto itself emptied.
+  EXPECT_FALSE(bf.copy(p("pers.dbf"), p("pers.dbf")));
+  EXPECT_EQ(readFile(p("pers.dbf")), big);
+}
+
+TEST_F(FilesTest, MakeFolderDirectlyAndCopyIntoIt) {
+  writeFile(p("pers.dbf"), "data");
+  EXPECT_TRUE(bf.makeFolder(p("25")));
+  EXPECT_TRUE(bf.makeFolder(p("25")));  // already there: made
+  EXPECT_EQ(bf.lastError(), 0);
+  EXPECT_TRUE(bf.copy(p("pers.dbf"), p("25/pers.dbf")));
+  EXPECT_TRUE(bf.exists(p("25/PERS.DBF")));
+  EXPECT_FALSE(bf.exists(p("25")));  // a folder is no file
+  EXPECT_EQ(readFile(p("25/pers.dbf")), "data");
+
+  // A name that needs a shell is only a name.
+  EXPECT_TRUE(bf.makeFolder(p("a b;touch x")));
+  EXPECT_TRUE(std::filesystem::is_directory(p("a b;touch x")));
+  EXPECT_FALSE(std::filesystem::exists(p("x")));
+
+  EXPECT_FALSE(bf.makeFolder(p("pers.dbf")));  // a file of that name
+  EXPECT_EQ(bf.lastError(), EEXIST);
+  EXPECT_FALSE(bf.makeFolder(p("none/26")));
   EXPECT_EQ(bf.lastError(), ENOENT);
 }
 

@@ -3,7 +3,6 @@
 // file that replaces the target only when complete.
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
@@ -52,18 +51,6 @@ class PageWriter {
   uint64_t off_ = kPage;  // the header page is written last
   std::vector<unsigned char> buf_;
 };
-
-std::string tempNameFor(const std::string& path) {
-  std::random_device rd;
-  static const char* hex = "0123456789abcdef";
-  std::string name = path + ".~";
-  uint32_t r = rd();
-  for (int i = 0; i < 8; ++i) {
-    name += hex[r & 0xF];
-    r >>= 4;
-  }
-  return name;
-}
 
 // Writes the tree for `order` (indices into the batch, sorted). Returns 0 or
 // an errno; sets `root`.
@@ -188,7 +175,7 @@ Status NtxIndex::build(Env& env, const std::string& path, std::string_view keyEx
   }
   std::vector<SortItem>().swap(items);
 
-  const std::string tmp = tempNameFor(path);
+  const std::string tmp = tempNameBeside(path);
   std::unique_ptr<File> file;
   int rc = env.open(tmp, OpenMode::Create, file);
   if (rc != 0) return Status{rc, false, "cannot create " + tmp};

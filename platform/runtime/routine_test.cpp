@@ -165,8 +165,8 @@ TEST_F(RoutineTest, EveryCallOpensTheRoutinesFrameByNameAndFromCpp) {
 
   // A key binding calls by name too.
   rt.setKey(-5, "inner");
-  rig.term.pushKeys({-5, 'x', 'y'});  // INNER takes the x
-  rt.con.waitPrompt();
+  rig.term.pushKey('x');  // INNER reads a key
+  rt.runHotKey(-5);
   EXPECT_EQ(body::innerChain, std::vector<std::string>{"INNER"});
 }
 

@@ -64,14 +64,19 @@ Value Runtime::call(std::string_view name, Args args) {
 
 void Runtime::setKey(int code, std::string_view routine) {
   if (routine.empty()) {
-    con.clearKey(code);
+    hotKeys.clear(code);
     return;
   }
   std::string name = upper(routine);
-  con.setKey(code, [this, name](int) {
-    std::string caller = chain_.empty() ? std::string() : chain_.back();
-    call(name, {Value(caller), Value(0), Value("")});
+  hotKeys.set(code, [this, name](const HotKeyCall& c) {
+    call(name, {Value(c.routine), Value(c.line), Value(c.variable)});
   });
+}
+
+bool Runtime::runHotKey(int key, std::string_view variable) {
+  if (!hotKeys.bound(key)) return false;
+  HotKeyCall c{key, chain_.empty() ? std::string() : chain_.back(), 0, std::string(variable)};
+  return hotKeys.run(c);
 }
 
 // --- frames -----------------------------------------------------------------
@@ -180,6 +185,11 @@ Value Runtime::var(std::string_view name) {
 double Runtime::varNumber(std::string_view name) {
   Value v = var(name);
   return v.isNumber() ? v.n() : 0;
+}
+
+Date Runtime::today() {
+  const WallTime t = env.clock().wallTime();
+  return dateFromYmd(t.year, t.month, t.day);
 }
 
 // --- errors -----------------------------------------------------------------

@@ -20,7 +20,7 @@
 //  - The settings (platform/core/settings.h) live here; the table engine and
 //    the console read and write them, never a copy of their own. The
 //    evaluator's date format and two-digit-year epoch are settings.dateFormat
-//    and settings.epoch.
+//    and settings.epoch; its DATE() is today() (the environment's clock).
 //  - Errors handed to errors() go to the default error handler (or to the
 //    handler a test installs): an alert with Quit, Retry and Default where
 //    the error allows them. Quit writes the message and the chain to the
@@ -45,6 +45,7 @@
 #include "platform/core/error.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
+#include "platform/runtime/hot_keys.h"
 #include "platform/runtime/variables.h"
 #include "platform/table/table.h"
 
@@ -70,6 +71,7 @@ class Runtime : public expr::Context {
   table::TableEngine db;
   files::ByteFiles files{env};
   Variables vars;
+  HotKeys hotKeys;
 
   // --- routines by name ---------------------------------------------------
   void define(std::string_view name, RoutineFn fn);
@@ -86,6 +88,10 @@ class Runtime : public expr::Context {
   // read) that the library's hot-key routines ignore. An empty name clears
   // the binding.
   void setKey(int code, std::string_view routine);
+  // For the waits that run hot keys: runs the action bound to `key`, handed
+  // the routine that waits (the innermost of the chain), line 0 and
+  // `variable`; false when the key has no binding.
+  bool runHotKey(int key, std::string_view variable = {});
 
   // --- chain of calling routines -----------------------------------------
   class Frame {
@@ -140,6 +146,8 @@ class Runtime : public expr::Context {
   bool readField(std::string_view name, Value& out) override;
   std::string_view dateFormat() const override { return settings.dateFormat; }
   int dateEpoch() const override { return settings.epoch; }
+  // Today's date from the clock (Clock::wallTime; virtual in tests).
+  Date today() override;
 
  private:
   class DefaultHandler : public ErrorHandler {

@@ -57,25 +57,39 @@ TEST(Runtime, RoutinesAreCalledByNameWithoutRegardToCase) {
   EXPECT_EQ(e->eval(rt).n(), 4);
 }
 
-TEST(Runtime, HotKeysCallTheirRoutineInsideTheWaitBehindAPrompt) {
+TEST(Runtime, TodayAndTheEvaluatorsDateComeFromTheClock) {
   testing::Rig rig;
   auto& rt = *rig.rt;
-  int calls = 0;
-  size_t argc = 0;
+  rig.clock.setWallTime(WallTime{2025, 2, 28, 23, 59, 59});
+  EXPECT_EQ(rt.today(), dateFromYmd(2025, 2, 28));
+  auto e = expr::Expression::compile("DTOC(DATE())");
+  ASSERT_TRUE(e);
+  rt.settings.dateFormat = "dd/mm/yyyy";
+  EXPECT_EQ(e->eval(rt), Value("28/02/2025"));
+  rig.clock.advance(1000);  // past midnight
+  EXPECT_EQ(e->eval(rt), Value("01/03/2025"));
+}
+
+TEST(Runtime, AHotKeyCallsItsRoutineByNameWithTheThreeValues) {
+  testing::Rig rig;
+  auto& rt = *rig.rt;
+  Args seen;
   rt.define("PRICELIST", [&](Runtime&, Args& a) {
-    ++calls;
-    argc = a.size();
+    seen = a;
     return Value();
   });
+  rt.define("ENTRY", [&](Runtime& r, Args&) { return Value(r.runHotKey(-5, "SKU")); });
   rt.setKey(-5, "pricelist");
-  rig.term.pushKeys({-5, 'a'});
-  EXPECT_EQ(rt.con.waitPrompt(), 'a');
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(argc, 3u);
+  // The routine that waits, line 0 and the name being read.
+  EXPECT_EQ(rt.call("ENTRY"), Value(true));
+  EXPECT_EQ(seen, (Args{Value("ENTRY"), Value(0), Value("SKU")}));
+  seen.clear();
+  EXPECT_TRUE(rt.runHotKey(-5));  // at the top: no routine waits
+  EXPECT_EQ(seen, (Args{Value(""), Value(0), Value("")}));
   rt.setKey(-5, "");
-  rig.term.pushKeys({-5});
-  EXPECT_EQ(rt.con.waitPrompt(), -5);
-  EXPECT_EQ(calls, 1);
+  seen.clear();
+  EXPECT_FALSE(rt.runHotKey(-5));
+  EXPECT_TRUE(seen.empty());
 }
 
 

@@ -141,6 +141,11 @@ class AreaContext final : public expr::Context {
     return o != nullptr ? o->dateEpoch() : kDefaultEpoch;
   }
 
+  Date today() override {
+    expr::Context* o = a_.eng_.outerContext();
+    return o != nullptr ? o->today() : Date{};
+  }
+
   bool callRoutine(std::string_view name, Args& args, Value& out) override {
     expr::Context* o = a_.eng_.outerContext();
     return routines_ && o != nullptr && o->callRoutine(name, args, out);

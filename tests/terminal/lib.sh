@@ -4,7 +4,8 @@
 #
 # A script sources this file and calls e2e_init with its own arguments:
 #   NAME=PATH... [--] ARGS...
-# where NAME is one of sarnid, sarnid2, make_shop, station, checker, cells;
+# where NAME is one of sarnid, sarnid2, host, make_shop, station, checker,
+# cells;
 # what follows is left in E2E_ARGS. Every wait is bounded; a failed check
 # prints the screen and the program's error output and ends the script with
 # exit code 1. The tmux server, the stations and the folder are removed on
@@ -38,7 +39,7 @@ e2e_init() {
   done
   E2E_ARGS=("$@")
   local p
-  for p in sarnid sarnid2 make_shop station checker cells; do
+  for p in sarnid sarnid2 host make_shop station checker cells; do
     [[ -x ${E2E_PROG[$p]:-} ]] || { echo "FAIL: no program $p given (NAME=PATH)" >&2; exit 2; }
   done
   command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 2; }
@@ -66,11 +67,13 @@ EOF
   # script itself is killed (a test runs for well under one minute).
   cat >"$E2E_T/run.sh" <<'EOF'
 # Runs a program in the pane: $1 program, $2 shop folder, $3 output
-# folder, $4 1 to print marks around the run.
+# folder, $4 1 to print marks around the run; the rest are the program's
+# arguments.
 prog=$1 shop=$2 out=$3 marks=$4
+shift 4
 cd "$shop" || exit 1
 [ "$marks" = 1 ] && printf 'BEFORE-RUN-MARK\n'
-timeout --foreground -k 5 100 "$prog" 2>"$out/stderr"
+timeout --foreground -k 5 100 "$prog" "$@" 2>"$out/stderr"
 rc=$?
 stty -a >"$out/stty" 2>&1
 [ "$marks" = 1 ] && printf 'AFTER-RUN-MARK rc=%s\n' "$rc"
@@ -153,14 +156,20 @@ checker_quiet() { "${E2E_PROG[checker]}" "$@" >/dev/null 2>&1; }
 
 # ---------------------------------------------------------------- terminal
 
-# e2e_start PROGRAM [COLS ROWS [ALT [MARKS]]]: a new tmux server whose one
-# pane runs PROGRAM (sarnid, sarnid2) in $SHOP. ALT on/off: whether the
-# terminal has an alternate screen (off keeps the program's last screen in
-# the pane after it ends). MARKS 1 prints marks before and after the run.
-# Each run has a server and socket of its own (a server that is told to end
-# takes a moment to go, and its socket name is not to be reused meanwhile).
+# e2e_start PROGRAM [COLS ROWS [ALT [MARKS]]] [-- ARGS...]: a new tmux
+# server whose one pane runs PROGRAM (sarnid, sarnid2, host) in $SHOP with
+# ARGS. ALT on/off: whether the terminal has an alternate screen (off keeps
+# the program's last screen in the pane after it ends). MARKS 1 prints marks
+# before and after the run. Each run has a server and socket of its own (a
+# server that is told to end takes a moment to go, and its socket name is
+# not to be reused meanwhile).
 e2e_start() {
-  local prog=${E2E_PROG[$1]} cols=${2:-80} rows=${3:-25} alt=${4:-on} marks=${5:-1}
+  local prog=${E2E_PROG[$1]}
+  shift
+  local opts=()
+  while (($#)) && [[ $1 != -- ]]; do opts+=("$1"); shift; done
+  (($#)) && shift
+  local cols=${opts[0]:-80} rows=${opts[1]:-25} alt=${opts[2]:-on} marks=${opts[3]:-1}
   if [[ -n $E2E_SOCK ]]; then tmux -S "$E2E_SOCK" kill-server >/dev/null 2>&1 || true; fi
   E2E_SOCK="$E2E_SOCK_BASE-${#E2E_SOCKS[@]}"
   E2E_SOCKS+=("$E2E_SOCK")
@@ -168,7 +177,7 @@ e2e_start() {
   (
     close_station_pipes
     exec tmux -S "$E2E_SOCK" -f "$E2E_T/tmux-$alt.conf" new-session -d -s main -x "$cols" \
-      -y "$rows" bash --norc --noprofile "$E2E_T/run.sh" "$prog" "$SHOP" "$E2E_T" "$marks"
+      -y "$rows" bash --norc --noprofile "$E2E_T/run.sh" "$prog" "$SHOP" "$E2E_T" "$marks" "$@"
   )
 }
 

@@ -1,0 +1,25 @@
+// The banner's routines callable by name: the renderers one line each, the
+// glyph routines generated from the glyph table (glyphs.cpp).
+#include "banner/routines.h"
+
+#include "banner/glyphs.h"
+#include "banner/renderer.h"
+
+namespace pos::banner {
+
+namespace {
+
+const RoutineDef kRoutines[] = {
+    Routine<body::alfabet>{"ALFABET"},
+    Routine<body::alfabet1>{"ALFABET1"},
+};
+
+}  // namespace
+
+void registerBannerRoutines(Runtime& rt) {
+  defineRoutines(rt, kRoutines);
+  defineRoutines(rt, glyphRoutines(Font::One));
+  defineRoutines(rt, glyphRoutines(Font::Two));
+}
+
+}  // namespace pos::banner
