@@ -22,7 +22,7 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
         "SEEKARE", "SEEKTYP", "SEEKSLM", "SEEKSKU", "SEEKSELL", "SEEKCOST1", "SEEKGRP", "SEEKSIZE",
         "SEEKCUS", "SEEKCUSD", "SEEKCUSG", "SEEKCUSAL", "SEEKVEN", "SEEKBNK", "SEEKLOK", "SEEKACC",
         "SEEKSTK", "SEEKSTKT", "SEEKSTKG", "SEEKSTKR", "F_SUBSEEK", "K2P", "CBP", "CP", "CLP",
-        "SEEKCBP",
+        "SEEKCBP", "CARIPCS",
         // Big-letter banner: the renderers and a glyph routine of each font.
         "ALFABET", "ALFABET1", "_3", "_99"}) {
     EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;

@@ -6,6 +6,7 @@
 // routine reached by name only.
 #include "lookups/routines.h"
 
+#include "lookups/carton_entry.h"
 #include "lookups/lookup.h"
 #include "lookups/packs.h"
 #include "lookups/prefix_seek.h"
@@ -17,6 +18,7 @@ namespace {
 const RoutineDef kRoutines[] = {
     F_SUBSEEK,
     Routine<body::seekCbp>{"SEEKCBP"},
+    CARIPCS,
 };
 
 }  // namespace
