@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include "banner/routines.h"
+#include "lookups/routines.h"
 #include "reports/routines.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
@@ -10,6 +11,7 @@ namespace pos {
 void registerLibrary(Runtime& rt) {
   screen::registerScreenRoutines(rt);
   tables::registerTableRoutines(rt);
+  lookups::registerLookupRoutines(rt);
   reports::registerReportRoutines(rt);
   banner::registerBannerRoutines(rt);
 }

@@ -18,6 +18,11 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
         "BKLYR", "TTPLYR", "POROS", "POROS1", "TURUN", "PBBA", "SLRM", "AP", "SOWE",
         // Table access and locking.
         "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC", "CREA_NTX", "FOWARD", "BACK", "ERASER",
+        // Lookups and unit conversion.
+        "SEEKARE", "SEEKTYP", "SEEKSLM", "SEEKSKU", "SEEKSELL", "SEEKCOST1", "SEEKGRP", "SEEKSIZE",
+        "SEEKCUS", "SEEKCUSD", "SEEKCUSG", "SEEKCUSAL", "SEEKVEN", "SEEKBNK", "SEEKLOK", "SEEKACC",
+        "SEEKSTK", "SEEKSTKT", "SEEKSTKG", "SEEKSTKR", "F_SUBSEEK", "K2P", "CBP", "CP", "CLP",
+        "SEEKCBP", "CARIPCS",
         // Price list, stock screens, help and printing.
         "HELPPRIN", "HELPSTK", "EJEK", "BARCODE",
         // Big-letter banner: the renderers and a glyph routine of each font.

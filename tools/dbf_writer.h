@@ -19,7 +19,7 @@ namespace pos::tools {
 
 struct DbfField {
   std::string name;  // at most 10 characters
-  char type;         // 'C' or 'N'
+  char type;         // 'C', 'N' or 'D' (width 8, written with text() as YYYYMMDD)
   int width;         // 1..254
   int decimals = 0;  // N only
 };

@@ -1,4 +1,5 @@
-// make_shop: writes a demo or fixture shop folder for the category jobs.
+// make_shop: writes a demo or fixture shop folder for the category jobs and
+// the library routines (tools/shop_maker.h lists the tables).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
   }
   std::printf("make_shop: %u items (%u deleted), %u groups, %u category rows in %s\n", sum.items,
               sum.deletedItems, sum.groups, sum.sarnidRows, opt.dir.c_str());
+  if (opt.libraryTables)
+    std::printf("make_shop: %u stock rows, code tables, NOMOR, FAKTUR and PERS\n", sum.stockRows);
   return 0;
 }

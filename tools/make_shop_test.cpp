@@ -119,6 +119,10 @@ TEST(ShopOptionsTest, ParsesAndRejects) {
   EXPECT_EQ(o.deletedPercent, 0);
   EXPECT_EQ(o.sarnidRecords, 0);
   EXPECT_EQ(o.barcodeWidth, 13);
+  EXPECT_TRUE(o.libraryTables);
+  ASSERT_EQ(parseShopOptions({"make_shop", "--jobs-only", "--dir", "/y"}, o), "");
+  EXPECT_FALSE(o.libraryTables);
+  EXPECT_EQ(o.dir, "/y");
 
   const std::vector<std::vector<std::string>> bad = {
       {"make_shop"},                                    // no folder
@@ -132,6 +136,7 @@ TEST(ShopOptionsTest, ParsesAndRejects) {
       {"make_shop", "--dir", "/x", "--seed"},
       {"make_shop", "--dir", "/x", "--colour", "1"},
       {"make_shop", "--dir"},
+      {"make_shop", "--dir", "/x", "--jobs-only=1"},
   };
   for (const auto& args : bad) {
     ShopOptions b;
@@ -300,6 +305,82 @@ TEST_F(MakeShop, SameSeedSameShopAndCaseVariantsAreReplaced) {
   EXPECT_NE(readFile(fs::path(o.dir) / "MASTPOS.DBF"), first);
 }
 
+// The library's tables come beside the jobs' tables without changing them;
+// every index is a valid tree over its whole table with its documented key,
+// and the stock rows belong to the master's items (three excepted).
+TEST_F(MakeShop, LibraryTablesLeaveTheJobsTablesAsTheyWere) {
+  ShopOptions with = options(300), without = options(300);
+  without.dir = dir_.file("jobs-only");
+  without.libraryTables = false;
+  ShopSummary sum;
+  ASSERT_EQ(makeShop(env_, with, &sum), "");
+  ASSERT_EQ(makeShop(env_, without, nullptr), "");
+  const fs::path shop = with.dir;
+  for (const char* f : {"MASTPOS.DBF", "MASTPOS1.NTX", "GROUP.DBF", "GROUP.NTX", "SARNID.DBF"})
+    EXPECT_EQ(readFile(shop / f), readFile(fs::path(without.dir) / f)) << f;
+  EXPECT_FALSE(fs::exists(fs::path(without.dir) / "INDISTK.DBF"));
+
+  struct IndexCase {
+    const char* index;
+    const char* table;
+    const char* key;
+    unsigned keySize;
+  };
+  const IndexCase indexes[] = {
+      {"MASTPOS2.NTX", "MASTPOS.DBF", "M_URT", 13},     {"MASTPOS4.NTX", "MASTPOS.DBF", "UPPER(M_NAMA)", 30},
+      {"INDISTK.NTX", "INDISTK.DBF", "I_SKU", 8},       {"INDISTK1.NTX", "INDISTK.DBF", "I_PCSTK", 8},
+      {"INDISTK2.NTX", "INDISTK.DBF", "I_PCSGD", 8},    {"AREA.NTX", "AREA.DBF", "A_KODE", 3},
+      {"TYPE.NTX", "TYPE.DBF", "T_KODE", 2},            {"SALESMAN.NTX", "SALESMAN.DBF", "S_KODE", 4},
+      {"CUSTOMER.NTX", "CUSTOMER.DBF", "C_KODE", 6},    {"CUSTDLVR.NTX", "CUSTDLVR.DBF", "C_KODE", 6},
+      {"CUSGROUP.NTX", "CUSGROUP.DBF", "G_KODE", 3},    {"VENDOR.NTX", "VENDOR.DBF", "V_KODE", 4},
+      {"BANK.NTX", "BANK.DBF", "B_KODE", 3},            {"GLACC.NTX", "GLACC.DBF", "A_KODE", 6},
+  };
+  for (const IndexCase& c : indexes) {
+    const Table t = readTable(shop / c.table);
+    std::vector<ntx::Entry> entries;
+    ASSERT_EQ(ntx::checkTree(env_, (shop / c.index).string(), &entries), "") << c.index;
+    EXPECT_EQ(entries.size(), t.records.size()) << c.index;
+    EXPECT_GT(entries.size(), 2u) << c.index;
+    std::unique_ptr<ntx::NtxIndex> ix;
+    ASSERT_TRUE(ntx::NtxIndex::open(env_, (shop / c.index).string(), false, ix).ok()) << c.index;
+    EXPECT_EQ(ix->keyExpr(), c.key);
+    EXPECT_EQ(ix->keySize(), c.keySize) << c.index;
+  }
+  for (const char* f : {"NOMOR.DBF", "FAKTUR.DBF", "PERS.DBF"}) EXPECT_FALSE(readTable(shop / f).records.empty()) << f;
+  EXPECT_EQ(readTable(shop / "PERS.DBF").get(0, "BACKUP1"), "        ");
+
+  const Table items = readTable(shop / "MASTPOS.DBF");
+  const Table stock = readTable(shop / "INDISTK.DBF");
+  EXPECT_EQ(stock.records.size(), sum.stockRows);
+  std::map<std::string, std::size_t> itemAt;
+  for (std::size_t r = 0; r < items.records.size(); ++r) itemAt[items.get(r, "M_SKU")] = r;
+  auto number = [](const std::string& s) { return std::stol(s); };
+  int strangers = 0, quantities = 0;
+  for (std::size_t r = 0; r < stock.records.size(); ++r) {
+    auto it = itemAt.find(stock.get(r, "I_SKU"));
+    if (it == itemAt.end()) {
+      ++strangers;
+      continue;
+    }
+    // The pieces and boxes stay below a box and a carton.
+    const long perBox = number(items.get(it->second, "M_PCS"));
+    const long perCarton = number(items.get(it->second, "M_BOX"));
+    EXPECT_LT(number(stock.get(r, "I_PCS")), perBox);
+    EXPECT_LT(number(stock.get(r, "I_BOX")), perCarton);
+    quantities += number(stock.get(r, "I_KRT")) + number(stock.get(r, "I_BOX")) + number(stock.get(r, "I_PCS")) > 0;
+  }
+  EXPECT_EQ(strangers, 3);
+  EXPECT_GT(stock.records.size(), 200u);
+  EXPECT_GT(quantities, 150);
+
+  // Made again without them, the library's files go, so that no index is
+  // left over a table that was made anew.
+  with.libraryTables = false;
+  ASSERT_EQ(makeShop(env_, with, nullptr), "");
+  EXPECT_FALSE(fs::exists(shop / "MASTPOS2.NTX"));
+  EXPECT_FALSE(fs::exists(shop / "PERS.DBF"));
+}
+
 TEST(DbfWriterTest, NumbersTooWideBecomeAsterisksAndTextIsCut) {
   testing::TempDir dir;
   const fs::path p = dir.file("T.DBF");
@@ -324,6 +405,15 @@ TEST(DbfWriterTest, NumbersTooWideBecomeAsterisksAndTextIsCut) {
   EXPECT_EQ(b[2], 6);
   EXPECT_EQ(b[3], 11);
   EXPECT_FALSE(w.open(dir.file("U.DBF"), {{"LONGFIELDNAME", 'C', 3}}, {2024, 1, 1}, err));
+  EXPECT_FALSE(w.open(dir.file("U.DBF"), {{"D", 'D', 6}}, {2024, 1, 1}, err));
+  ASSERT_TRUE(w.open(dir.file("D.DBF"), {{"D", 'D', 8}}, {2024, 1, 1}, err)) << err;
+  w.begin();
+  w.text(0, "20240611");
+  w.end();
+  ASSERT_TRUE(w.close(err)) << err;
+  const Table d = readTable(dir.file("D.DBF"));
+  EXPECT_EQ(d.fields[0].type, 'D');
+  EXPECT_EQ(d.records[0], " 20240611");
 }
 
 }  // namespace

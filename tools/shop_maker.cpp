@@ -15,6 +15,7 @@
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
 #include "tools/dbf_writer.h"
+#include "tools/shop_tables.h"
 
 namespace pos::tools {
 
@@ -33,7 +34,8 @@ std::string shopUsage() {
          "  --mvend-width W       width of M_VEND (4)\n"
          "  --kode-width W        width of SARNID's KODE (4)\n"
          "  --deleted-percent P   share of deleted items, 0..100 (2)\n"
-         "  --sarnid-records N    rows in SARNID, 0..10000000 (items / 10)\n";
+         "  --sarnid-records N    rows in SARNID, 0..10000000 (items / 10)\n"
+         "  --jobs-only           the jobs' tables only, not the library's\n";
 }
 
 namespace {
@@ -86,6 +88,10 @@ std::string parseShopOptions(const std::vector<std::string>& args, ShopOptions& 
     if (name == "--dir") {
       if (!takeValue() || value.empty()) return "--dir needs a folder";
       opt.dir = std::string(value);
+      continue;
+    }
+    if (name == "--jobs-only" && !hasValue) {
+      opt.libraryTables = false;
       continue;
     }
     if (name == "--seed") {
@@ -294,6 +300,10 @@ std::string makeShop(Env& env, const ShopOptions& opt, ShopSummary* summary) {
   if (ec) return "cannot create folder " + opt.dir + ": " + ec.message();
   for (const char* n : {"MASTPOS.DBF", "MASTPOS1.NTX", "GROUP.DBF", "GROUP.NTX", "SARNID.DBF"})
     removeCaseVariants(dir, n);
+  for (const std::string& n : libraryFiles()) {
+    removeCaseVariants(dir, n);
+    if (!opt.libraryTables) fs::remove(dir / n, ec);
+  }
   const DbfDate date = today();
   Gen g(opt.seed);
   std::string err;
@@ -446,6 +456,9 @@ std::string makeShop(Env& env, const ShopOptions& opt, ShopSummary* summary) {
     }
     if (!w.close(err)) return err;
     sum.sarnidRows = w.recordCount();
+  }
+  if (opt.libraryTables) {
+    if (std::string e = makeLibraryTables(env, opt, date, sum); !e.empty()) return e;
   }
   if (summary) *summary = sum;
   return {};
