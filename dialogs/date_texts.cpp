@@ -1,7 +1,9 @@
 #include "dialogs/date_texts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/expr/expr.h"
 
@@ -14,6 +16,15 @@ constexpr std::array<std::string_view, 7> kDays = {"Minggu", "Senin", "Selasa", 
 constexpr std::array<std::string_view, 12> kMonths = {
     "Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
     "Juli",    "Agustus",  "September", "Oktober", "Nopember", "Desember"};
+
+// The names of weekday 1 (Sunday) to 7 and of month 1 to 12; "" for any
+// other number (the empty date has no weekday).
+std::string_view dayName(int weekday) {
+  return weekday >= 1 && weekday <= 7 ? kDays[static_cast<size_t>(weekday - 1)] : std::string_view();
+}
+std::string_view monthName(int month) {
+  return month >= 1 && month <= 12 ? kMonths[static_cast<size_t>(month - 1)] : std::string_view();
+}
 
 std::string numbered(std::string_view stem, size_t i) { return std::string(stem) + std::to_string(i + 1); }
 
@@ -43,16 +54,12 @@ std::string textPiece(std::string_view text, size_t from, size_t count) {
   return std::string(text.substr(from - 1, count));
 }
 
-std::string_view dayName(int weekday) {
-  return weekday >= 1 && weekday <= 7 ? kDays[static_cast<size_t>(weekday - 1)] : std::string_view();
-}
-
 void body::hari(Runtime& rt) {
   for (size_t i = 0; i < kDays.size(); ++i) rt.vars.assign(numbered("HARI", i), Value(kDays[i]));
   for (size_t i = 0; i < kMonths.size(); ++i) rt.vars.assign(numbered("BULAN", i), Value(kMonths[i]));
   const Date today = rt.today();
   const std::string day = expr::str(Value(dayOf(today)), 2);
-  const std::string_view month = kMonths[static_cast<size_t>(monthOf(today) - 1)];
+  const std::string_view month = monthName(monthOf(today));
   const std::string year = std::to_string(yearOf(today));
   rt.vars.assign("HAR", Value(dayName(weekday(today))));
   rt.vars.assign("TGL", Value(day));

@@ -51,7 +51,4 @@ std::string jam(Runtime& rt, std::string_view start, std::string_view end, Numbe
 // empty past the end of the text.
 std::string textPiece(std::string_view text, size_t from, size_t count);
 
-// The Indonesian name of weekday 1 (Sunday) to 7, "" for any other number.
-std::string_view dayName(int weekday);
-
 }  // namespace pos::dialogs

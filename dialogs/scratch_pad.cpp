@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/draw.h"
 #include "platform/console/keys.h"
 #include "platform/ui/form.h"
 #include "screen/window.h"
@@ -26,7 +27,7 @@ int chat(Runtime& rt) {
     ui::readFields(rt);
     ui::clearFields(rt);
     if (rt.con.lastKey() == keys::Esc) break;
-    int row = static_cast<int>(rt.varNumber("L"));
+    int row = console::toCell(rt.varNumber("L"));
     if (row > kLastRow) {
       rt.con.scroll(kFirstRow, kLeft, kLastRow, kRight, 1);
       row = kLastRow;
