@@ -89,7 +89,7 @@ double makeShopInChild(const std::string& dir, long items) {
     }
     out["seconds"] = t.seconds();
   });
-  if (get(r, "failed")) throw std::runtime_error("make_shop failed in " + dir);
+  if (get(r, "failed") != 0) throw std::runtime_error("make_shop failed in " + dir);
   return get(r, "seconds");
 }
 
