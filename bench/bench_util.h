@@ -201,8 +201,9 @@ inline double get(const Results& r, const std::string& k, double dflt = 0) {
 }
 
 // Makes a shop of `items` items (make_shop's defaults, seed 1) in `dir`, in a
-// child process so that its memory does not count for the measurements;
-// returns the seconds it took. Throws when it fails.
+// child process so that its memory does not count for the measurements, and
+// has its files written back to the disk; returns the seconds it took.
+// Throws when it fails.
 double makeShopInChild(const std::string& dir, long items);
 
 // "1,234,567" for whole numbers; a few significant digits otherwise.
