@@ -30,6 +30,12 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t nowMs() = 0;
+  // A cheaper reading of the same clock, for checks made very often (the
+  // span of a lock kept between reads): never ahead of nowMs(), and behind
+  // it by at most coarseLagMs(). So a span measured between two coarse
+  // readings is at most coarseLagMs() shorter than on nowMs().
+  virtual int64_t coarseNowMs() { return nowMs(); }
+  virtual int64_t coarseLagMs() const { return 0; }
   virtual void sleepMs(int64_t ms) = 0;
   // Today's date and the time of day in local time. Unlike nowMs() it may
   // jump (the machine's clock set, daylight saving).
@@ -37,21 +43,33 @@ class Clock {
 };
 
 // The machine's monotonic clock and its local time.
+// Its coarse reading is the system's coarse monotonic clock, which moves at
+// each timer tick and is read without consulting the hardware.
 class RealClock : public Clock {
  public:
+  RealClock();
   int64_t nowMs() override;
+  int64_t coarseNowMs() override;
+  int64_t coarseLagMs() const override { return coarseLagMs_; }
   void sleepMs(int64_t ms) override;
   WallTime wallTime() override;
+
+ private:
+  int64_t coarseLagMs_;
 };
 
 // A clock that only moves when told to: sleepMs() advances it at once. Its
 // wall time starts at `start` (by default 2026-12-14 09:00:00) and moves on
-// with it.
+// with it. Its coarse reading is exact, or moves in steps of `tickMs` when
+// set (as a real coarse clock does).
 class VirtualClock : public Clock {
  public:
   VirtualClock();
   explicit VirtualClock(const WallTime& start) { setWallTime(start); }
   int64_t nowMs() override { return now_; }
+  int64_t coarseNowMs() override { return tickMs_ > 1 ? now_ - now_ % tickMs_ : now_; }
+  int64_t coarseLagMs() const override { return tickMs_ > 1 ? tickMs_ - 1 : 0; }
+  void setCoarseTick(int64_t tickMs) { tickMs_ = tickMs; }
   void sleepMs(int64_t ms) override {
     if (ms > 0) now_ += ms;
   }
@@ -62,6 +80,7 @@ class VirtualClock : public Clock {
 
  private:
   int64_t now_ = 0;
+  int64_t tickMs_ = 1;
   int64_t wallBaseSeconds_ = 0;  // seconds since 1970-01-01 at nowMs() 0
 };
 

@@ -186,5 +186,20 @@ TEST_F(EnvTest, VariablesReadTheEnvironment) {
   EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "");
 }
 
+// The coarse reading of the machine's clock is never ahead of the exact
+// one and behind it by no more than the lag it declares.
+TEST(RealClockTest, CoarseReadingStaysWithinItsLag) {
+  RealClock clock;
+  EXPECT_GE(clock.coarseLagMs(), 0);
+  EXPECT_LE(clock.coarseLagMs(), 11);
+  for (int i = 0; i < 10000; ++i) {
+    const int64_t before = clock.nowMs();
+    const int64_t coarse = clock.coarseNowMs();
+    const int64_t after = clock.nowMs();
+    ASSERT_LE(coarse, after);
+    ASSERT_GE(coarse, before - clock.coarseLagMs());
+  }
+}
+
 }  // namespace
 }  // namespace pos

@@ -400,8 +400,10 @@ class NtxImpl final : public NtxIndex {
       bool fresh = false;  // the lock was taken just now
       if (!ix_.exclusive_) {
         if (kind == LockKind::Shared && ix_.readHeld_) {
-          const int64_t now = ix_.clock_.nowMs();
-          if (ix_.readOps_ >= kReadLockSpanOps || now - ix_.readSince_ >= kReadLockSpanMs) {
+          // The span on the coarse clock, whose lag is taken off the bound.
+          const int64_t held = ix_.clock_.coarseNowMs() - ix_.readSince_;
+          if (ix_.readOps_ >= kReadLockSpanOps ||
+              held >= kReadLockSpanMs - ix_.clock_.coarseLagMs()) {
             ix_.releaseReadLock();  // a waiting writer gets in here
           }
         }
@@ -415,7 +417,7 @@ class NtxImpl final : public NtxIndex {
           fresh = true;
           if (kind == LockKind::Shared) {
             ix_.readHeld_ = true;
-            ix_.readSince_ = ix_.clock_.nowMs();
+            ix_.readSince_ = ix_.clock_.coarseNowMs();
             ix_.readOps_ = 0;
           } else {
             writeLocked_ = true;
@@ -742,8 +744,8 @@ class NtxImpl final : public NtxIndex {
   bool writable_;
   std::unique_ptr<File> file_;
   Clock& clock_;
-  // The shared index lock kept between reads: since when (clock_) and for
-  // how many reads.
+  // The shared index lock kept between reads: since when (the coarse
+  // reading of clock_) and for how many reads.
   bool readHeld_ = false;
   int64_t readSince_ = 0;
   int readOps_ = 0;

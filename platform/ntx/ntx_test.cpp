@@ -876,6 +876,42 @@ TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
   EXPECT_EQ(env.total().unlocks, 0);
 }
 
+// On a clock whose coarse reading moves in ticks, the read lock is still
+// given back by the first read after it has been held for the span: the
+// lag of the coarse reading is taken off the span (so it may be given back
+// up to twice that lag early, never late).
+TEST_F(NtxTest, ReadLockSpanHoldsOnACoarseClock) {
+  KeyBatch b;
+  b.keySize = 4;
+  for (int i = 0; i < 100; ++i) b.add(std::to_string(1000 + i), static_cast<uint32_t>(i + 1));
+  std::string path = file("c.ntx");
+  ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, b).ok());
+  CountingEnv env(env_);
+  std::unique_ptr<NtxIndex> ix;
+  ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
+  for (int64_t tick : {1, 3, 4, 7}) {
+    for (int64_t start = 0; start < tick; ++start) {
+      SCOPED_TRACE("tick " + std::to_string(tick) + ", start " + std::to_string(start));
+      clock_.setCoarseTick(tick);
+      clock_.advance(tick - clock_.nowMs() % tick + start);
+      ix->releaseReadLock();
+      env.reset();
+      Entry e;
+      ASSERT_TRUE(ix->first(e));
+      const int64_t taken = clock_.nowMs();
+      int64_t heldFor = -1;
+      while (heldFor < 0) {
+        clock_.advance(1);
+        ASSERT_TRUE(ix->next(Entry(e), e));
+        if (env.total().waitLocks == 2) heldFor = clock_.nowMs() - taken;
+      }
+      EXPECT_LE(heldFor, NtxIndex::kReadLockSpanMs);
+      EXPECT_GE(heldFor, NtxIndex::kReadLockSpanMs - 2 * clock_.coarseLagMs());
+    }
+  }
+  clock_.setCoarseTick(1);
+}
+
 // Random seeks in an index that fits the cache read each page at most once; an
 // index larger than the cache is read again, so the cache stays bounded.
 TEST_F(NtxTest, PageCacheHoldsMidSizeIndexAndStaysBounded) {
