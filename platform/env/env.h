@@ -170,6 +170,18 @@ class File {
   uint8_t* mapShared(uint64_t len, bool writable) {
     return mappingCoherent(fileSystemType()) ? doMapShared(len, writable) : nullptr;
   }
+  // A hint ahead of a run of stores into bytes [off, off + len) of the
+  // writable mapShared mapping, which will change most of its pages: the
+  // system makes every page of the range writable in one call, so that
+  // the first store into each page does not stop on a fault of its own.
+  // No byte of the file changes (a store made meanwhile through any open
+  // stays as it is); each page of the range counts as changed and is
+  // written back. Ignored without a writable shared mapping over the range,
+  // or where the system has no such call.
+  virtual void prepareStores(uint64_t off, uint64_t len) {
+    (void)off;
+    (void)len;
+  }
 
  protected:
   // The mappings as above, asked for only on a coherent file system.
