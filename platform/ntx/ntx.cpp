@@ -3,86 +3,17 @@
 // after that only while the header's version counter stays unchanged (or
 // always while the file is held exclusively).
 #include <cerrno>
-#include <list>
-#include <unordered_map>
 
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
+#include "platform/ntx/page_cache.h"
 
 namespace pos::ntx {
 
 namespace {
 
 using fmt::Node;
-using NodeP = std::shared_ptr<const Node>;
 constexpr uint32_t kPage = fmt::kPageSize;
-
-// A bounded page cache: the least recently used page goes first. Lookup,
-// use and eviction are O(1): the pages in use order in a list, the map
-// from page offset to list position beside it.
-//
-// In front of it, a small table by page number holds the pages found last
-// (the root and the pages under it, met by every search), so that those are
-// found without the hash lookup and the reordering; a page found there
-// keeps its place in the order. A page leaves the front when it is changed,
-// erased or the cache is cleared, as it leaves the cache; one that the cache
-// evicted may stay in front (at most kFront pages more).
-class PageCache {
- public:
-  explicit PageCache(size_t capacity) : cap_(capacity) {}
-  NodeP get(uint32_t off) {
-    NodeP& f = front(off);
-    if (f && f->off == off) return f;
-    auto it = map_.find(off);
-    if (it == map_.end()) return nullptr;
-    order_.splice(order_.begin(), order_, it->second);
-    f = *it->second;
-    return f;
-  }
-  // `cold`: the page goes to the end that is evicted first.
-  void put(NodeP node, bool cold = false) {
-    const uint32_t off = node->off;
-    if (NodeP& f = front(off); f && f->off == off) f = node;
-    auto it = map_.find(off);
-    if (it != map_.end()) {
-      *it->second = std::move(node);
-      if (!cold) order_.splice(order_.begin(), order_, it->second);
-      return;
-    }
-    if (map_.size() >= cap_) {
-      map_.erase(order_.back()->off);
-      order_.pop_back();
-    }
-    if (cold) {
-      order_.push_back(std::move(node));
-      map_.emplace(off, std::prev(order_.end()));
-    } else {
-      order_.push_front(std::move(node));
-      map_.emplace(off, order_.begin());
-    }
-  }
-  void erase(uint32_t off) {
-    if (NodeP& f = front(off); f && f->off == off) f.reset();
-    auto it = map_.find(off);
-    if (it == map_.end()) return;
-    order_.erase(it->second);
-    map_.erase(it);
-  }
-  void clear() {
-    map_.clear();
-    order_.clear();
-    for (NodeP& f : front_) f.reset();
-  }
-
- private:
-  static constexpr size_t kFront = 64;
-  NodeP& front(uint32_t off) { return front_[(off / fmt::kPageSize) % kFront]; }
-
-  NodeP front_[kFront];
-  size_t cap_;
-  std::list<NodeP> order_;  // most recently used first
-  std::unordered_map<uint32_t, std::list<NodeP>::iterator> map_;
-};
 
 // One step of a path from the root. For the last frame `i` is the index of
 // the current key; for the frames above it `i` is the child index taken.
@@ -548,10 +479,10 @@ class NtxImpl final : public NtxIndex {
     int rc = file_->readAt(off, page, kPage, got);
     if (rc != 0) return ioError(rc, "cannot read index page " + std::to_string(off));
     if (got != kPage) return corrupt("index page " + std::to_string(off) + " beyond the end");
-    auto node = std::make_shared<Node>();
-    std::string why = fmt::parsePage(page, off, hdr_, fileSize_, *node);
+    Node node;
+    std::string why = fmt::parsePage(page, off, hdr_, fileSize_, node);
     if (!why.empty()) return corrupt(why);
-    out = node;
+    out = NodeP::make(std::move(node));
     cache_.put(out, stepping_);
     return true;
   }
@@ -568,7 +499,7 @@ class NtxImpl final : public NtxIndex {
     fmt::writePage(node, hdr_, page);
     int rc = file_->writeAt(node.off, page, kPage);
     if (rc != 0) return ioError(rc, "cannot write index page");
-    cache_.put(std::make_shared<Node>(node));
+    cache_.put(NodeP::make(node));
     return true;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/env/counting_env.h"
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
+#include "platform/ntx/page_cache.h"
 #include "platform/testing/temp_dir.h"
 
 namespace pos::ntx {
@@ -910,6 +911,41 @@ TEST_F(NtxTest, ReadLockSpanHoldsOnACoarseClock) {
     }
   }
   clock_.setCoarseTick(1);
+}
+
+// The page cache keeps at most its capacity, evicts the least recently used
+// page (pages put cold first), never answers from its front table with a
+// page it no longer holds, and a page it dropped lives on while a handle
+// to it is held.
+TEST(PageCacheTest, BoundedLeastRecentlyUsedWithACoherentFront) {
+  auto page = [](uint32_t number) {
+    fmt::Node n;
+    n.off = number * fmt::kPageSize;
+    n.n = static_cast<int>(number);
+    return NodeP::make(std::move(n));
+  };
+  auto has = [](PageCache& c, uint32_t number) {
+    NodeP p = c.get(number * fmt::kPageSize);
+    return p && p->n == static_cast<int>(number);
+  };
+  PageCache cache(4);
+  const NodeP first = page(1);
+  cache.put(first);
+  for (uint32_t k = 2; k <= 4; ++k) cache.put(page(k));
+  for (uint32_t k = 1; k <= 4; ++k) EXPECT_TRUE(has(cache, k));  // 1 is the least recent
+  EXPECT_TRUE(has(cache, 1));  // found in front: keeps its place in the order
+  cache.put(page(9), /*cold=*/true);  // evicts 1
+  EXPECT_FALSE(has(cache, 1)) << "an evicted page leaves the front";
+  EXPECT_EQ(first->n, 1) << "alive while a handle holds it";
+  cache.put(page(5));  // evicts 9, put cold
+  EXPECT_EQ(cache.size(), 4u);
+  EXPECT_FALSE(has(cache, 9));
+  for (uint32_t k : {2u, 3u, 4u, 5u}) EXPECT_TRUE(has(cache, k));
+  cache.erase(5 * fmt::kPageSize);
+  EXPECT_FALSE(has(cache, 5));
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(has(cache, 2));
 }
 
 // Random seeks in an index that fits the cache read each page at most once; an
