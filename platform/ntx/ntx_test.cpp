@@ -262,7 +262,7 @@ TEST(NtxFormat, CompareBytesAgreesWithMemcmp) {
   std::mt19937 rng(11);
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (int t = 0; t < 20000; ++t) {
-    const size_t n = rng() % 20;
+    const size_t n = rng() % 40;
     auto byte = [&] { return static_cast<char>(rng() % 4 == 0 ? 0xC0 + rng() % 3 : 'A' + rng() % 3); };
     std::string a(n, '\0'), b(n, '\0');
     for (char& c : a) c = byte();
