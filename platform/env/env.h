@@ -32,8 +32,9 @@ class Clock {
   virtual int64_t nowMs() = 0;
   // A cheaper reading of the same clock, for checks made very often (the
   // span of a lock kept between reads): never ahead of nowMs(), and behind
-  // it by at most coarseLagMs(). So a span measured between two coarse
-  // readings is at most coarseLagMs() shorter than on nowMs().
+  // it by at most coarseLagMs(), which stays the same for the clock's life.
+  // So a span measured between two coarse readings is at most coarseLagMs()
+  // shorter than on nowMs().
   virtual int64_t coarseNowMs() { return nowMs(); }
   virtual int64_t coarseLagMs() const { return 0; }
   virtual void sleepMs(int64_t ms) = 0;
@@ -69,6 +70,7 @@ class VirtualClock : public Clock {
   int64_t nowMs() override { return now_; }
   int64_t coarseNowMs() override { return tickMs_ > 1 ? now_ - now_ % tickMs_ : now_; }
   int64_t coarseLagMs() const override { return tickMs_ > 1 ? tickMs_ - 1 : 0; }
+  // (Set before the clock is handed to anything that keeps its lag.)
   void setCoarseTick(int64_t tickMs) { tickMs_ = tickMs; }
   void sleepMs(int64_t ms) override {
     if (ms > 0) now_ += ms;

@@ -49,6 +49,7 @@ class NtxImpl final : public NtxIndex {
         writable_(writable),
         file_(std::move(file)),
         clock_(clock),
+        readSpanMs_(kReadLockSpanMs - clock.coarseLagMs()),
         cache_(kCachePages) {}
   ~NtxImpl() override { releaseReadLock(); }
   NtxImpl(const NtxImpl&) = delete;
@@ -111,7 +112,7 @@ class NtxImpl final : public NtxIndex {
   bool neighbour(const Entry& cur, Entry& out, bool forward) {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    std::string key = fit(cur.key);
+    const std::string& key = fitInto(searchKey_, cur.key);
     Path& st = readPath();
     if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
       st.swap(lastPath_);
@@ -130,9 +131,10 @@ class NtxImpl final : public NtxIndex {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
     // key[0, len) >= prefix  <=>  key >= prefix followed by zero bytes.
-    std::string target(hdr_.keySize, '\0');
-    size_t len = prefix.size() < target.size() ? prefix.size() : target.size();
-    target.replace(0, len, prefix.substr(0, len));
+    std::string& target = searchKey_;
+    const size_t len = prefix.size() < hdr_.keySize ? prefix.size() : hdr_.keySize;
+    target.assign(prefix.data(), len);
+    target.resize(hdr_.keySize, '\0');
     Path& st = readPath();
     if (!descend(target, 0, /*strict=*/false, st)) return false;
     return finish(st, settleForward(st), out);
@@ -321,7 +323,7 @@ class NtxImpl final : public NtxIndex {
   class Op {
    public:
     Op(NtxImpl& ix, LockKind kind, bool forceHeader = false) : ix_(ix), kind_(kind) {
-      ix_.status_ = Status{};
+      if (!ix_.status_.ok() || !ix_.status_.why.empty()) ix_.status_ = Status{};
       if (kind == LockKind::Exclusive) ix_.releaseReadLock();
       if (kind == LockKind::Exclusive && !ix_.writable_) {
         ix_.status_.err = EACCES;
@@ -331,10 +333,10 @@ class NtxImpl final : public NtxIndex {
       bool fresh = false;  // the lock was taken just now
       if (!ix_.exclusive_) {
         if (kind == LockKind::Shared && ix_.readHeld_) {
-          // The span on the coarse clock, whose lag is taken off the bound.
+          // The span on the coarse clock, whose lag is taken off the bound
+          // (readSpanMs_).
           const int64_t held = ix_.clock_.coarseNowMs() - ix_.readSince_;
-          if (ix_.readOps_ >= kReadLockSpanOps ||
-              held >= kReadLockSpanMs - ix_.clock_.coarseLagMs()) {
+          if (ix_.readOps_ >= kReadLockSpanOps || held >= ix_.readSpanMs_) {
             ix_.releaseReadLock();  // a waiting writer gets in here
           }
         }
@@ -422,9 +424,15 @@ class NtxImpl final : public NtxIndex {
   }
 
   std::string fit(std::string_view key) const {
-    std::string k(key.substr(0, key.size() < hdr_.keySize ? key.size() : hdr_.keySize));
-    k.resize(hdr_.keySize, ' ');
+    std::string k;
+    fitInto(k, key);
     return k;
+  }
+  // The same into `out`, whose storage is reused.
+  const std::string& fitInto(std::string& out, std::string_view key) const {
+    out.assign(key.data(), key.size() < hdr_.keySize ? key.size() : hdr_.keySize);
+    out.resize(hdr_.keySize, ' ');
+    return out;
   }
 
   bool refreshHeader(bool first) {
@@ -558,19 +566,21 @@ class NtxImpl final : public NtxIndex {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
       if (!loadPage(off, p)) return false;
-      int lo = 0, hi = p->n;
-      while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        int c = fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
-        if (strict ? c > 0 : c >= 0) {
-          hi = mid;
-        } else {
-          lo = mid + 1;
-        }
+      // Binary search over the page's keys, its next step chosen without a
+      // branch: the compared keys fall either way at random.
+      int lo = 0, len = p->n;
+      while (len > 0) {
+        const int half = len / 2;
+        const int mid = lo + half;
+        const int c = fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
+        const bool before = strict ? c <= 0 : c < 0;  // the entry lies before the first wanted
+        lo = before ? mid + 1 : lo;
+        len = before ? len - half - 1 : half;
       }
-      st.push_back({p, lo});
-      if (p->leaf) return true;
-      off = p->children[static_cast<size_t>(lo)];
+      const bool leaf = p->leaf;
+      if (!leaf) off = p->children[static_cast<size_t>(lo)];
+      st.push_back({std::move(p), lo});
+      if (leaf) return true;
     }
   }
 
@@ -680,6 +690,8 @@ class NtxImpl final : public NtxIndex {
   bool readHeld_ = false;
   int64_t readSince_ = 0;
   int readOps_ = 0;
+  // The span on the coarse reading: kReadLockSpanMs less its lag.
+  const int64_t readSpanMs_;
   fmt::Header hdr_;
   uint64_t fileSize_ = 0;
   bool trusted_ = false;  // hdr_, fileSize_ and the cache match the file
@@ -689,6 +701,7 @@ class NtxImpl final : public NtxIndex {
   // The path to the entry last returned, for a cheap next() / prev().
   Path lastPath_;
   Path spare_;
+  std::string searchKey_;  // the key a read searches for, kept for its storage
   Entry pathEntry_;
   bool pathValid_ = false;
   bool stepping_ = false;  // pages loaded now go to the cache's cold end

@@ -888,12 +888,12 @@ TEST_F(NtxTest, ReadLockSpanHoldsOnACoarseClock) {
   std::string path = file("c.ntx");
   ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, b).ok());
   CountingEnv env(env_);
-  std::unique_ptr<NtxIndex> ix;
-  ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
   for (int64_t tick : {1, 3, 4, 7}) {
+    clock_.setCoarseTick(tick);  // before the open: a clock's lag stays what it is
+    std::unique_ptr<NtxIndex> ix;
+    ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
     for (int64_t start = 0; start < tick; ++start) {
       SCOPED_TRACE("tick " + std::to_string(tick) + ", start " + std::to_string(start));
-      clock_.setCoarseTick(tick);
       clock_.advance(tick - clock_.nowMs() % tick + start);
       ix->releaseReadLock();
       env.reset();

@@ -34,7 +34,7 @@ class NodeP {
   NodeP() = default;
   NodeP(std::nullptr_t) {}  // NOLINT: as a null pointer converts
   // A new page, held by this handle.
-  static NodeP make(fmt::Node node) { return NodeP(new Counted{std::move(node), 0}); }
+  static NodeP make(fmt::Node node) { return NodeP(new Counted{0, std::move(node)}); }
 
   NodeP(const NodeP& o) : p_(o.p_) { take(); }
   NodeP(NodeP&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -56,8 +56,8 @@ class NodeP {
 
  private:
   struct Counted {
+    long refs;  // first: in the cache line of the page's count and offset
     fmt::Node node;
-    long refs;
   };
   explicit NodeP(Counted* p) : p_(p) { take(); }
   void take() {
