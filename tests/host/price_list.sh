@@ -68,6 +68,18 @@ for row in 2 7 10 12; do e2e_expect_colours $row 2 77 7 0; done
 e2e_expect_colours 11 3 42 0 7
 e2e_expect_colours 11 43 76 7 0
 
+# The keys as the terminal sends them: Ctrl+PgDn the last item, Ctrl+End
+# the last column, Ctrl+Home the first, Ctrl+PgUp the first item.
+e2e_keys C-PageDown
+e2e_wait 5 "the last item" at 20 66 "$(field "$(tail -1 "$E2E_T/by_barcode")" 2)"
+e2e_wait 5 "the last row current" cell_is 20 3 0 7
+e2e_keys C-End
+e2e_wait 5 "the code column current" cell_is 20 66 0 7
+e2e_expect_colours 20 3 42 7 0
+e2e_keys C-Home C-PageUp
+e2e_wait 5 "the first item current again" cell_is 11 3 0 7
+expect_item_row 11 "$(sed -n 1p "$E2E_T/by_barcode")"
+
 # F1 and a code: the item in code order.
 e2e_keys F1
 e2e_wait 5 "the search line" at 22 4 "KODE/NAMA :"
