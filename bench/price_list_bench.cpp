@@ -227,7 +227,7 @@ int run(int argc, char** argv) {
   std::printf(" (%.1f s) in %s\n", made, dir.c_str());
 
   const Results r = runInChild([&](Results& out) { measure(dir, out); });
-  if (get(r, "failed")) {
+  if (get(r, "failed") != 0) {
     std::fprintf(stderr, "price_list_bench: the measurement failed\n");
     return 1;
   }

@@ -57,7 +57,7 @@ constexpr char kInUse[] = "M_PAKAI = \"1\"";
 constexpr size_t kBarcodeKey = 13;
 
 // The files marked locked when the stock table stays in use; INVOICE's
-// table goes between the third and the fourth.
+// table comes third, between the two lists.
 constexpr const char* kLockedBeforeInvoice[] = {"mastpos.DBF", "Customer.DBF"};
 constexpr const char* kLockedAfterInvoice[] = {"salesman.DBF", "nomor.dbf"};
 constexpr char kCounters[] = "nomor.dbf";
@@ -99,11 +99,10 @@ std::string inFolder(const std::string& folder, std::string_view name) {
   return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
 }
 
-// A file name with no folder in it (the platform reads "/" and "\" as
-// folder separators).
+// A name with no folder in it (the platform reads "/" and "\" as folder
+// separators), so that the file it names lies in the current folder.
 bool plainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 // Opens `table` in the current work area with `indexes` as its only orders.
