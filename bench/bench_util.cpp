@@ -82,9 +82,15 @@ double makeShopInChild(const std::string& dir, long items, bool libraryTables) {
     Timer t;
     std::string err = tools::makeShop(env, opt);
     if (!err.empty()) throw std::runtime_error(err);
+    // The shop's files written back now, so that the first program's flush
+    // does not write back the shop as well.
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::unique_ptr<File> f;
+      if (env.open(entry.path().string(), OpenMode::Read, f) == 0) f->sync();
+    }
     out["seconds"] = t.seconds();
   });
-  if (get(r, "failed")) throw std::runtime_error("make_shop failed in " + dir);
+  if (get(r, "failed") != 0) throw std::runtime_error("make_shop failed in " + dir);
   return get(r, "seconds");
 }
 

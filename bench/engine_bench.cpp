@@ -402,7 +402,7 @@ void printRow(const std::string& name, const Results& r, const std::string& note
               grouped(recs).c_str(), secs, secs > 0 ? grouped(recs / secs).c_str() : "-",
               get(r, "user_seconds"), get(r, "system_seconds"),
               mib(get(r, "peak_private_kb")).c_str(), mib(get(r, "peak_file_kb")).c_str(),
-              get(r, "failed") ? "FAILED" : note.c_str());
+              (get(r, "failed") != 0) ? "FAILED" : note.c_str());
 }
 
 std::string callsNote(const Results& r) {
@@ -484,8 +484,8 @@ int run(int argc, char** argv) {
       Results bestRun;
       for (long i = 0; i < repeat; ++i) {
         Results r = runInChild(fn);
-        if (i == 0 || get(r, "failed") || get(r, "seconds") < get(bestRun, "seconds")) bestRun = r;
-        if (get(r, "failed")) break;
+        if (i == 0 || (get(r, "failed") != 0) || get(r, "seconds") < get(bestRun, "seconds")) bestRun = r;
+        if (get(r, "failed") != 0) break;
       }
       return bestRun;
     };

@@ -301,7 +301,7 @@ void printTable(const std::vector<SizeReport>& reports) {
                   floor > 0 && mine > 0 ? fixed(mine / floor, 2).c_str() : "-", theirs,
                   theirs > 0 && mine > 0 ? fixed(theirs / mine, 2).c_str() : "-",
                   differ < 0 ? "-" : grouped(static_cast<double>(differ)).c_str(), calls,
-                  get(r, "failed") || get(q, "failed") || get(s.floor, "failed") ? "  FAILED" : "");
+                  (get(r, "failed") != 0) || (get(q, "failed") != 0) || (get(s.floor, "failed") != 0) ? "  FAILED" : "");
     };
     line("sarnid2", s.sarnid2, s.sql2, 1, s.mismatches2);
     line("sarnid", s.sarnid, s.sql1, 2, s.mismatches1);
@@ -321,7 +321,7 @@ void printTable(const std::vector<SizeReport>& reports) {
       if (k == 0)
         std::printf("%-9s %8.3f %8.3f %8.3f %8.3f %7s | ", grouped(n).c_str(), p1, p2,
                     n > 0 ? (p1 + p2) / 2 / n * 1e6 : 0.0, get(f, "floor_index_order_seconds"),
-                    get(f, "floor_mapped") ? "yes" : "no");
+                    (get(f, "floor_mapped") != 0) ? "yes" : "no");
       else
         std::printf("%-9s %8s %8s %8s %8s %7s | ", "", "", "", "", "", "");
       std::printf("%-8s %7.3f %6.2f %6.2f %9s\n", k == 0 ? "sarnid2" : "sarnid",
@@ -346,7 +346,7 @@ void printTable(const std::vector<SizeReport>& reports) {
                 get(p, "flush_seconds"), get(p, "seconds"), mib(get(p, "b_rss_kb")).c_str(),
                 mib(get(p, "ready_private_kb")).c_str(), mib(get(p, "pass1_private_kb")).c_str(),
                 mib(get(p, "pass2_private_kb")).c_str(), calls,
-                get(p, "failed") ? "  FAILED" : "");
+                (get(p, "failed") != 0) ? "  FAILED" : "");
   }
 
   std::printf("\nSQLite step by step (seconds, one transaction)\n");
@@ -380,7 +380,7 @@ Results fastestOf(int times, const std::function<void(Results&)>& fn,
   Results best;
   for (int i = 0; i < times; ++i) {
     Results r = runInChild(fn);
-    if (get(r, "failed")) return r;
+    if (get(r, "failed") != 0) return r;
     if (i == 0 || key(r) < key(best)) best = r;
   }
   return best;
@@ -445,7 +445,7 @@ int run(int argc, char** argv) {
       std::printf(", loading SQLite");
       std::fflush(stdout);
       Results load = runInChild([&](Results& out) { loadShopIntoSqlite(dir, db, out); });
-      if (get(load, "failed")) throw std::runtime_error("loading the shop into SQLite failed");
+      if (get(load, "failed") != 0) throw std::runtime_error("loading the shop into SQLite failed");
       if (args.flag("--print-sql") && reports.empty())
         std::printf("\n-- sarnid2\n%s-- sarnid\n%s", groupJobSql(db).c_str(), nameJobSql(db).c_str());
     }

@@ -18,6 +18,9 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
         "BKLYR", "TTPLYR", "POROS", "POROS1", "TURUN", "PBBA", "SLRM", "AP", "SOWE",
         // Table access and locking.
         "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC", "CREA_NTX", "FOWARD", "BACK", "ERASER",
+        // Dialogs, calculator and date utilities.
+        "F_CALC", "P_CALC", "SYSDATE", "HARI", "SEEKHARI", "D2CHAR", "JAM", "RKEY", "LKEY",
+        "ACCEPTAT", "CHAT", "DELETEFILE",
         // Lookups and unit conversion.
         "SEEKARE", "SEEKTYP", "SEEKSLM", "SEEKSKU", "SEEKSELL", "SEEKCOST1", "SEEKGRP", "SEEKSIZE",
         "SEEKCUS", "SEEKCUSD", "SEEKCUSG", "SEEKCUSAL", "SEEKVEN", "SEEKBNK", "SEEKLOK", "SEEKACC",

@@ -48,6 +48,13 @@ expect_cell() {
   [[ $got == "$want" ]] || fail "cell $1,$2 is \"$got\", expected \"$want\""
 }
 
+# screen_as_before: the pane with its colours is what was kept in
+# $E2E_T/before (its capture goes to $E2E_T/after).
+screen_as_before() {
+  e2e_pane -e >"$E2E_T/after"
+  cmp -s "$E2E_T/before" "$E2E_T/after"
+}
+
 # The cursor as "ROW,COL,VISIBLE".
 cursor() { tmux -S "$E2E_SOCK" display-message -p -t main '#{cursor_y},#{cursor_x},#{cursor_flag}'; }
 
