@@ -50,8 +50,7 @@ struct ShopTest : ::testing::Test {
     tables::registerTableRoutines(rt);
     lookups::registerLookupRoutines(rt);
     registerReportRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.vars.makePublic("GETLIST") = Value::array();
+    rig.likeAHost();
     rt.db.setExclusiveDefault(false);
     other.setExclusiveDefault(false);
     rt.con.setColor("W+/B");
