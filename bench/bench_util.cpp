@@ -71,13 +71,14 @@ std::vector<long> Args::numbers(const std::string& name, const std::vector<long>
   return out;
 }
 
-double makeShopInChild(const std::string& dir, long items) {
+double makeShopInChild(const std::string& dir, long items, bool libraryTables) {
   Results r = runInChild([&](Results& out) {
     RealClock clock;
     PosixEnv env(clock);
     tools::ShopOptions opt;
     opt.dir = dir;
     opt.items = items;
+    opt.libraryTables = libraryTables;
     Timer t;
     std::string err = tools::makeShop(env, opt);
     if (!err.empty()) throw std::runtime_error(err);

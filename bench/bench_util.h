@@ -203,8 +203,9 @@ inline double get(const Results& r, const std::string& k, double dflt = 0) {
 // Makes a shop of `items` items (make_shop's defaults, seed 1) in `dir`, in a
 // child process so that its memory does not count for the measurements, and
 // has its files written back to the disk; returns the seconds it took.
-// Throws when it fails.
-double makeShopInChild(const std::string& dir, long items);
+// Throws when it fails. Without `libraryTables` only the jobs' tables are
+// made (as make_shop --jobs-only).
+double makeShopInChild(const std::string& dir, long items, bool libraryTables = true);
 
 // "1,234,567" for whole numbers; a few significant digits otherwise.
 inline std::string grouped(double v) {

@@ -70,7 +70,7 @@ struct Shop {
 };
 
 void makeTable(const std::string& dir, long records) {
-  double seconds = makeShopInChild(dir, records);
+  double seconds = makeShopInChild(dir, records, false);
   std::printf("table: %s records made in %.2f s in %s\n", grouped(static_cast<double>(records)).c_str(),
               seconds, dir.c_str());
 }

@@ -435,7 +435,7 @@ int run(int argc, char** argv) {
     const std::string db = root.file("shop-" + std::to_string(size) + ".sqlite");
     std::printf("%s items: making the shop", grouped(static_cast<double>(size)).c_str());
     std::fflush(stdout);
-    makeShopInChild(dir, size);
+    makeShopInChild(dir, size, false);
 
     if (wants(only, "sarnid2")) {
       std::printf(", sarnid2");

@@ -25,8 +25,7 @@ struct DialogsTest : ::testing::Test {
   DialogsTest() {
     screen::registerScreenRoutines(rt);
     registerDialogRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.vars.makePublic("GETLIST") = Value::array();
+    rig.likeAHost();
     rt.con.setColor("W/N,N/W");
     for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
     rt.con.setPos(0, 0);

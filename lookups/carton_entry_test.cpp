@@ -32,8 +32,7 @@ struct CartonEntryTest : ::testing::Test {
   CartonEntryTest() {
     screen::registerScreenRoutines(rt);
     registerLookupRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.vars.makePublic("GETLIST") = Value::array();
+    rig.likeAHost();
     rt.vars.makePublic("HRGKRT") = Value(1500);
     for (const char* name : {"PCS", "COS", "SEL"}) rt.vars.makePublic(name) = Value("before");
     rt.con.setColor("W/N,N/W");

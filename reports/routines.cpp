@@ -3,6 +3,8 @@
 #include "reports/routines.h"
 
 #include "reports/help.h"
+#include "reports/idle_stock.h"
+#include "reports/price_list.h"
 #include "reports/printing.h"
 
 namespace pos::reports {
@@ -10,6 +12,10 @@ namespace pos::reports {
 namespace {
 
 const RoutineDef kRoutines[] = {
+    // The price list and its browse's key handler.
+    DAFHRG, F121CEK,
+    // The idle stock display.
+    AFTERDAK,
     // Help screens.
     HELPPRIN, HELPSTK,
     // Paper feed and bar-code printing.

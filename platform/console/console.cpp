@@ -222,6 +222,10 @@ void Console::keyboard(std::string_view text) {
 
 void Console::pushKey(int code) { addTypeAhead(code); }
 
+void Console::putBack(int code) {
+  if (code != 0) typeAhead_.push_front(code);
+}
+
 // --- tones -----------------------------------------------------------------
 
 int Console::toneMs(double ticks) {

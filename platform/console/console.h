@@ -134,6 +134,10 @@ class Console {
   // code is reduced to its low byte (-5 becomes 251), then the rules of
   // keyboard() apply.
   void pushKey(int code);
+  // Puts a key that was read back in front of the type-ahead buffer with
+  // its whole code (F6 stays -5), so that the next read takes it again;
+  // code 0 (no key) puts nothing back.
+  void putBack(int code);
   void clearTypeAhead() { typeAhead_.clear(); }
   size_t typeAheadCount() const { return typeAhead_.size(); }
 

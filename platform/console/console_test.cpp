@@ -40,6 +40,14 @@ TEST_F(ConsoleTest, PushKeyKeepsTheLowByte) {
   EXPECT_EQ(con.inkeyNow(), keys::Enter);
 }
 
+TEST_F(ConsoleTest, PutBackKeepsTheWholeCodeInFront) {
+  con.keyboard("b");
+  con.putBack(keys::F6);
+  con.putBack(0);
+  EXPECT_EQ(con.inkeyNow(), keys::F6);
+  EXPECT_EQ(con.inkeyNow(), 'b');
+}
+
 TEST_F(ConsoleTest, TypeAheadComesBeforeTheTerminalAndLastKeyKeepsItsValue) {
   term.pushKey('t');
   con.keyboard("k");

@@ -34,6 +34,13 @@ struct Rig {
     rt.reset();
     std::filesystem::current_path(oldCwd);
   }
+  // Makes what a host program of the suite provides before it calls the
+  // library: the window depth NO_LYR at 0 and an empty entry list GETLIST,
+  // both program-wide.
+  void likeAHost() {
+    rt->vars.makePublic("NO_LYR") = Value(0);
+    rt->vars.makePublic("GETLIST") = Value::array();
+  }
   // The text of one screen row as shown by the model (CP437 bytes).
   std::string row(int r) const { return con.screen().rowText(r); }
 };

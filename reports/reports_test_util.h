@@ -1,0 +1,69 @@
+// What the tests of the price list and the idle stock display share: a
+// headless runtime over a demo shop with the library's routines, a host's
+// marked screen, a second station (an engine of its own on the same files,
+// which conflicts with ours as another program does), and screen images
+// read back row by row.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "lookups/routines.h"
+#include "platform/testing/rig.h"
+#include "reports/routines.h"
+#include "screen/routines.h"
+#include "tables/routines.h"
+#include "tools/shop_maker.h"
+
+namespace pos::reports {
+
+// Row `r` of a whole-screen image (Console::saveScreen), its characters.
+inline std::string imageRow(const std::string& image, int r) {
+  std::string out;
+  for (int c = 0; c < 80; ++c) out += image[static_cast<size_t>((r * 80 + c) * 2)];
+  return out;
+}
+inline uint8_t imageAttr(const std::string& image, int r, int c) {
+  return static_cast<uint8_t>(image[static_cast<size_t>((r * 80 + c) * 2 + 1)]);
+}
+
+inline unsigned char firstByte(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<unsigned char>(in.get());
+}
+
+struct ShopTest : ::testing::Test {
+  testing::Rig rig;
+  Runtime& rt = *rig.rt;
+  ThrowingErrorHandler otherErrors;
+  table::TableEngine other{rig.env, otherErrors};
+  std::string host;  // the host's screen before the routine
+
+  explicit ShopTest(long items = 60) {
+    tools::ShopOptions opt;
+    opt.dir = rig.dir.path();
+    opt.items = items;
+    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
+    screen::registerScreenRoutines(rt);
+    tables::registerTableRoutines(rt);
+    lookups::registerLookupRoutines(rt);
+    registerReportRoutines(rt);
+    rig.likeAHost();
+    rt.db.setExclusiveDefault(false);
+    other.setExclusiveDefault(false);
+    rt.con.setColor("W+/B");
+    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, static_cast<char>('a' + r)));
+    host = rt.con.saveScreen();
+  }
+
+  // Every work area unused.
+  bool noTableOpen() {
+    for (int a = 1; a <= table::kMaxAreas; ++a)
+      if (rt.db.areaAt(a).used()) return false;
+    return true;
+  }
+};
+
+}  // namespace pos::reports
