@@ -113,10 +113,12 @@ class NtxImpl final : public NtxIndex {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
     const std::string& key = fitInto(searchKey_, cur.key);
-    Path& st = readPath();
-    if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
-      st.swap(lastPath_);
-      pathValid_ = false;
+    const bool along =
+        pathValid_ && cur.recno == currentRecno(lastPath_) && key == currentKey(lastPath_);
+    // The kept path moves in place; a descent builds a new one.
+    Path& st = along ? lastPath_ : readPath();
+    pathValid_ = false;
+    if (along) {
       if (!(forward ? stepForward(st) : stepBackward(st))) return false;
     } else {
       if (!descend(key, cur.recno, /*strict=*/forward, st)) return false;
@@ -666,9 +668,10 @@ class NtxImpl final : public NtxIndex {
     }
     out.key.assign(currentKey(st));
     out.recno = currentRecno(st);
-    lastPath_.swap(st);
-    st.clear();
-    pathEntry_ = out;
+    if (&st != &lastPath_) {
+      lastPath_.swap(st);
+      st.clear();
+    }
     pathValid_ = true;
     return true;
   }
@@ -702,8 +705,7 @@ class NtxImpl final : public NtxIndex {
   Path lastPath_;
   Path spare_;
   std::string searchKey_;  // the key a read searches for, kept for its storage
-  Entry pathEntry_;
-  bool pathValid_ = false;
+  bool pathValid_ = false;  // lastPath_ ends at the entry last returned
   bool stepping_ = false;  // pages loaded now go to the cache's cold end
 };
 
