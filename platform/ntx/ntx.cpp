@@ -483,7 +483,11 @@ class NtxImpl final : public NtxIndex {
 
   bool loadPage(uint32_t off, NodeP& out) {
     out = cache_.get(off);
-    if (out) return true;
+    return out ? true : readPage(off, out);
+  }
+
+  // A page not in the cache: read, parsed and cached.
+  [[gnu::noinline]] bool readPage(uint32_t off, NodeP& out) {
     unsigned char page[kPage];
     size_t got = 0;
     int rc = file_->readAt(off, page, kPage, got);

@@ -92,16 +92,33 @@ void writePage(const Node& node, const Header& h, unsigned char* page);
 // The first n bytes of a and b compared unsigned, as memcmp does (its sign),
 // eight at a time: keys are short, and this runs in every step of a search.
 // A rest of fewer than eight bytes after the first eight is compared as the
-// last eight bytes: those before the rest are equal by then.
+// last eight bytes: those before the rest are equal by then (and keys of
+// four to seven bytes as their first and last four).
 inline int compareBytes(const char* a, const char* b, size_t n) {
-  auto order = [](uint64_t x, uint64_t y) {
+  auto order = [](auto x, auto y) {
     if constexpr (std::endian::native == std::endian::little) {
-      x = __builtin_bswap64(x);
-      y = __builtin_bswap64(y);
+      if constexpr (sizeof x == 8) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      } else {
+        x = __builtin_bswap32(x);
+        y = __builtin_bswap32(y);
+      }
     }
     return x < y ? -1 : 1;
   };
   if (n < 8) {
+    if (n >= 4) {  // as the first four bytes and the last four
+      uint32_t x, y;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      if (x == y) {
+        std::memcpy(&x, a + n - 4, 4);
+        std::memcpy(&y, b + n - 4, 4);
+      }
+      if (x == y) return 0;
+      return order(x, y);
+    }
     for (; n > 0; ++a, ++b, --n) {
       const auto c = static_cast<unsigned char>(*a), d = static_cast<unsigned char>(*b);
       if (c != d) return c < d ? -1 : 1;
