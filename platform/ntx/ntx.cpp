@@ -578,7 +578,8 @@ class NtxImpl final : public NtxIndex {
       while (len > 0) {
         const int half = len / 2;
         const int mid = lo + half;
-        const int c = fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
+        const int c =
+            fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
         const bool before = strict ? c <= 0 : c < 0;  // the entry lies before the first wanted
         lo = before ? mid + 1 : lo;
         len = before ? len - half - 1 : half;

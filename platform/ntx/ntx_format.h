@@ -140,7 +140,8 @@ inline int compareBytes(const char* a, const char* b, size_t n) {
 
 // (key, recno) order: key bytes unsigned, then recno. `ar` is read only when
 // the keys are equal (a search compares keys far more often than records).
-inline int compareEntry(std::string_view ak, const uint32_t& ar, std::string_view bk, uint32_t br) {
+inline int compareEntry(std::string_view ak, const uint32_t& ar, std::string_view bk,
+                        uint32_t br) {
   int c = compareBytes(ak.data(), bk.data(), ak.size() < bk.size() ? ak.size() : bk.size());
   if (c != 0) return c;
   if (ak.size() != bk.size()) return ak.size() < bk.size() ? -1 : 1;

@@ -125,7 +125,8 @@ class PageCache {
   size_t frontSlot(uint32_t off) const { return (off / fmt::kPageSize) % cap_; }
   // The front grows as pages of higher numbers are met, up to the capacity.
   void setFront(size_t slot, const NodeP& node) {
-    if (slot >= front_.size()) front_.resize(std::min(cap_, std::max(slot + 1, 2 * front_.size())));
+    if (slot >= front_.size())
+      front_.resize(std::min(cap_, std::max(slot + 1, 2 * front_.size())));
     front_[slot] = node;
   }
   void leaveFront(uint32_t off) {
