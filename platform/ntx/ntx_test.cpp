@@ -914,9 +914,9 @@ TEST_F(NtxTest, ReadLockSpanHoldsOnACoarseClock) {
 }
 
 // The page cache keeps at most its capacity, evicts the least recently used
-// page (pages put cold first), never answers from its front table with a
-// page it no longer holds, and a page it dropped lives on while a handle
-// to it is held.
+// page (pages put cold first; a page found in front since it last moved has
+// a second chance), never answers from its front table with a page it no
+// longer holds, and a page it dropped lives on while a handle to it is held.
 TEST(PageCacheTest, BoundedLeastRecentlyUsedWithACoherentFront) {
   auto page = [](uint32_t number) {
     fmt::Node n;
@@ -929,23 +929,24 @@ TEST(PageCacheTest, BoundedLeastRecentlyUsedWithACoherentFront) {
     return p && p->n == static_cast<int>(number);
   };
   PageCache cache(4);
-  const NodeP first = page(1);
-  cache.put(first);
-  for (uint32_t k = 2; k <= 4; ++k) cache.put(page(k));
+  const NodeP second = page(2);
+  cache.put(page(1));
+  cache.put(second);
+  for (uint32_t k = 3; k <= 4; ++k) cache.put(page(k));
   for (uint32_t k = 1; k <= 4; ++k) EXPECT_TRUE(has(cache, k));  // 1 is the least recent
-  EXPECT_TRUE(has(cache, 1));  // found in front: keeps its place in the order
-  cache.put(page(9), /*cold=*/true);  // evicts 1
-  EXPECT_FALSE(has(cache, 1)) << "an evicted page leaves the front";
-  EXPECT_EQ(first->n, 1) << "alive while a handle holds it";
+  EXPECT_TRUE(has(cache, 1));  // found in front: marked, keeps its place in the order
+  cache.put(page(9), /*cold=*/true);  // 1 has its second chance: 2 goes
+  EXPECT_FALSE(has(cache, 2)) << "an evicted page leaves the front";
+  EXPECT_EQ(second->n, 2) << "alive while a handle holds it";
   cache.put(page(5));  // evicts 9, put cold
   EXPECT_EQ(cache.size(), 4u);
   EXPECT_FALSE(has(cache, 9));
-  for (uint32_t k : {2u, 3u, 4u, 5u}) EXPECT_TRUE(has(cache, k));
+  for (uint32_t k : {1u, 3u, 4u, 5u}) EXPECT_TRUE(has(cache, k));
   cache.erase(5 * fmt::kPageSize);
   EXPECT_FALSE(has(cache, 5));
   cache.clear();
   EXPECT_EQ(cache.size(), 0u);
-  EXPECT_FALSE(has(cache, 2));
+  EXPECT_FALSE(has(cache, 1));
 }
 
 // Random seeks in an index that fits the cache read each page at most once; an

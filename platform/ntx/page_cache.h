@@ -11,10 +11,11 @@
 // In front of both, a table indexed by page number (modulo the capacity)
 // holds the page found last at each slot, so that the pages of an index of
 // up to `capacity` pages are found there without the hash lookup and the
-// reordering (a page found in front keeps its place in the use order). The
-// front only holds pages that the cache holds: a page leaves it when it is
-// changed, erased or evicted, or the cache is cleared. A page that leaves
-// the cache stays alive while a handle to it is held.
+// reordering: a page found in front is only marked, and the mark gives it a
+// second chance when it comes up for eviction (moved to the recent end
+// instead). The front only holds pages that the cache holds: a page leaves
+// it when it is changed, erased or evicted, or the cache is cleared. A page
+// that leaves the cache stays alive while a handle to it is held.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +35,7 @@ class NodeP {
   NodeP() = default;
   NodeP(std::nullptr_t) {}  // NOLINT: as a null pointer converts
   // A new page, held by this handle.
-  static NodeP make(fmt::Node node) { return NodeP(new Counted{0, std::move(node)}); }
+  static NodeP make(fmt::Node node) { return NodeP(new Counted{0, false, std::move(node)}); }
 
   NodeP(const NodeP& o) : p_(o.p_) { take(); }
   NodeP(NodeP&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -49,6 +50,11 @@ class NodeP {
   ~NodeP() { drop(); }
 
   void reset() { NodeP().swap(*this); }
+  // The cache's mark that the page was found again since it last moved to
+  // the recent end of the use order (PageCache gives such a page a second
+  // chance before it evicts it).
+  void markUsed() const { p_->used = true; }
+  bool takeUsed() const { return std::exchange(p_->used, false); }
   void swap(NodeP& o) noexcept { std::swap(p_, o.p_); }
   explicit operator bool() const { return p_ != nullptr; }
   const fmt::Node* operator->() const { return &p_->node; }
@@ -57,6 +63,7 @@ class NodeP {
  private:
   struct Counted {
     long refs;  // first: in the cache line of the page's count and offset
+    bool used;
     fmt::Node node;
   };
   explicit NodeP(Counted* p) : p_(p) { take(); }
@@ -76,7 +83,10 @@ class PageCache {
 
   NodeP get(uint32_t off) {
     const size_t slot = frontSlot(off);
-    if (slot < front_.size() && front_[slot] && front_[slot]->off == off) return front_[slot];
+    if (slot < front_.size() && front_[slot] && front_[slot]->off == off) {
+      front_[slot].markUsed();
+      return front_[slot];
+    }
     auto it = map_.find(off);
     if (it == map_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
@@ -133,7 +143,11 @@ class PageCache {
     const size_t slot = frontSlot(off);
     if (slot < front_.size() && front_[slot] && front_[slot]->off == off) front_[slot].reset();
   }
+  // The least recently used page goes, unless it was found in front since
+  // it last moved: then it moves to the recent end instead, once.
   void evictOne() {
+    while (order_.back().takeUsed())
+      order_.splice(order_.begin(), order_, std::prev(order_.end()));
     const uint32_t gone = order_.back()->off;
     leaveFront(gone);
     map_.erase(gone);
