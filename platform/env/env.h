@@ -34,7 +34,8 @@ class Clock {
   // span of a lock kept between reads): never ahead of nowMs(), and behind
   // it by at most coarseLagMs(), which stays the same for the clock's life.
   // So a span measured between two coarse readings is at most coarseLagMs()
-  // shorter than on nowMs().
+  // shorter than on nowMs(). (RealClock: while the system's timer ticks on
+  // time; a machine that stalls it holds the coarse reading back longer.)
   virtual int64_t coarseNowMs() { return nowMs(); }
   virtual int64_t coarseLagMs() const { return 0; }
   virtual void sleepMs(int64_t ms) = 0;
