@@ -70,10 +70,13 @@ class InFolder {
 };
 
 // A headless station: a console on a scripted terminal and a virtual clock
-// (nothing waits in real time), the real files through a counting Env.
+// (no key wait waits in real time), the real files through a counting Env
+// on the machine's clock, as the programs have them (the index read lock
+// kept between reads is timed on it).
 struct Station {
   VirtualClock clock;
-  PosixEnv posix{clock};
+  RealClock fileClock;
+  PosixEnv posix{fileClock};
   CountingEnv env{posix};
   HeadlessTerminal term{clock};
   Console con{term, clock};

@@ -17,6 +17,7 @@ void groupNamePass(Runtime& rt) {
   const int vend = jobs::fieldOf(rt, "M_VEND");
   const int group = jobs::fieldOf(rt, "M_GROUP");
   const int name = jobs::fieldOf(rt, 3, "G_NAMA");
+  items.prepareRewrite();  // the pass rewrites every item
   Value key;
   while (!items.eof()) {
     rt.con.pollBreak();

@@ -10,6 +10,7 @@ void groupPass(Runtime& rt) {
   auto& items = rt.db.area();
   const int group = jobs::fieldOf(rt, "M_GROUP");
   const int vend = jobs::fieldOf(rt, "M_VEND");
+  items.prepareRewrite();  // the pass rewrites every item
   while (!items.eof()) {
     rt.con.pollBreak();
     rt.db.select(1);

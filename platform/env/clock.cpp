@@ -40,9 +40,33 @@ constexpr WallTime kVirtualStart{2026, 12, 14, 9, 0, 0};
 
 }  // namespace
 
-int64_t RealClock::nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+namespace {
+
+int64_t readMs(clockid_t id) {
+  struct timespec ts {};
+  ::clock_gettime(id, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The coarse clock's step in whole milliseconds, rounded up, and one more
+// for the milliseconds cut off both readings; 0 (the clock is read exactly)
+// where there is no coarse clock or its step is longer than 10 ms.
+int64_t coarseLag() {
+  struct timespec res {};
+  if (::clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0 || res.tv_sec != 0 ||
+      res.tv_nsec > 10000000)
+    return 0;
+  return (res.tv_nsec + 999999) / 1000000 + 1;
+}
+
+}  // namespace
+
+RealClock::RealClock() : coarseLagMs_(coarseLag()) {}
+
+int64_t RealClock::nowMs() { return readMs(CLOCK_MONOTONIC); }
+
+int64_t RealClock::coarseNowMs() {
+  return coarseLagMs_ > 0 ? readMs(CLOCK_MONOTONIC_COARSE) : nowMs();
 }
 
 void RealClock::sleepMs(int64_t ms) {

@@ -20,7 +20,8 @@
 //     mapPrefix,
 //     mapShared       -> maps (only when passed on: the mapping policy of
 //                        File lets it through and it is not refused below)
-//     size, truncate  -> other
+//     size, truncate,
+//     prepareStores   -> other
 //   fileSystemType is passed on and not counted (PosixEnv's File asks the
 //   system once and keeps the answer). Reading or storing through a
 //   mapping is no call and is not counted.
@@ -62,7 +63,7 @@ struct FileCalls {
   long waitLocks = 0;
   long unlocks = 0;
   long maps = 0;   // mapPrefix and mapShared
-  long other = 0;  // open, size, truncate
+  long other = 0;  // open, size, truncate, prepareStores
 
   long locks() const { return tryLocks + waitLocks; }
   // Every call counted (readBytes and headerReads are no calls of their own).
@@ -147,6 +148,10 @@ class CountingFile : public File {
     count([](FileCalls& c) { ++c.unlocks; });
     f_->unlock(off, len);
     if (onUnlock) onUnlock();
+  }
+  void prepareStores(uint64_t off, uint64_t len) override {
+    count([](FileCalls& c) { ++c.other; });
+    f_->prepareStores(off, len);
   }
   uint64_t fileSystemType() override { return f_->fileSystemType(); }
 

@@ -30,6 +30,14 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t nowMs() = 0;
+  // A cheaper reading of the same clock, for checks made very often (the
+  // span of a lock kept between reads): never ahead of nowMs(), and behind
+  // it by at most coarseLagMs(), which stays the same for the clock's life.
+  // So a span measured between two coarse readings is at most coarseLagMs()
+  // shorter than on nowMs(). (RealClock: while the system's timer ticks on
+  // time; a machine that stalls it holds the coarse reading back longer.)
+  virtual int64_t coarseNowMs() { return nowMs(); }
+  virtual int64_t coarseLagMs() const { return 0; }
   virtual void sleepMs(int64_t ms) = 0;
   // Today's date and the time of day in local time. Unlike nowMs() it may
   // jump (the machine's clock set, daylight saving).
@@ -37,21 +45,34 @@ class Clock {
 };
 
 // The machine's monotonic clock and its local time.
+// Its coarse reading is the system's coarse monotonic clock, which moves at
+// each timer tick and is read without consulting the hardware.
 class RealClock : public Clock {
  public:
+  RealClock();
   int64_t nowMs() override;
+  int64_t coarseNowMs() override;
+  int64_t coarseLagMs() const override { return coarseLagMs_; }
   void sleepMs(int64_t ms) override;
   WallTime wallTime() override;
+
+ private:
+  int64_t coarseLagMs_;
 };
 
 // A clock that only moves when told to: sleepMs() advances it at once. Its
 // wall time starts at `start` (by default 2026-12-14 09:00:00) and moves on
-// with it.
+// with it. Its coarse reading is exact, or moves in steps of `tickMs` when
+// set (as a real coarse clock does).
 class VirtualClock : public Clock {
  public:
   VirtualClock();
   explicit VirtualClock(const WallTime& start) { setWallTime(start); }
   int64_t nowMs() override { return now_; }
+  int64_t coarseNowMs() override { return tickMs_ > 1 ? now_ - now_ % tickMs_ : now_; }
+  int64_t coarseLagMs() const override { return tickMs_ > 1 ? tickMs_ - 1 : 0; }
+  // (Set before the clock is handed to anything that keeps its lag.)
+  void setCoarseTick(int64_t tickMs) { tickMs_ = tickMs; }
   void sleepMs(int64_t ms) override {
     if (ms > 0) now_ += ms;
   }
@@ -62,6 +83,7 @@ class VirtualClock : public Clock {
 
  private:
   int64_t now_ = 0;
+  int64_t tickMs_ = 1;
   int64_t wallBaseSeconds_ = 0;  // seconds since 1970-01-01 at nowMs() 0
 };
 
@@ -150,6 +172,18 @@ class File {
   // call on a range).
   uint8_t* mapShared(uint64_t len, bool writable) {
     return mappingCoherent(fileSystemType()) ? doMapShared(len, writable) : nullptr;
+  }
+  // A hint ahead of a run of stores into bytes [off, off + len) of the
+  // writable mapShared mapping, which will change most of its pages: the
+  // system makes every page of the range writable in one call, so that
+  // the first store into each page does not stop on a fault of its own.
+  // No byte of the file changes (a store made meanwhile through any open
+  // stays as it is); each page of the range counts as changed and is
+  // written back. Ignored without a writable shared mapping over the range,
+  // or where the system has no such call.
+  virtual void prepareStores(uint64_t off, uint64_t len) {
+    (void)off;
+    (void)len;
   }
 
  protected:

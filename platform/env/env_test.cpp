@@ -94,6 +94,36 @@ TEST_F(EnvTest, MappingsSeeWritesMadeThroughAnyOpen) {
   EXPECT_EQ(b->mapPrefix(1 << 20), nullptr);  // longer than the file
 }
 
+// Preparing a mapping for stores changes no byte of the file; stores made
+// afterwards, through the mapping or with calls, land as before.
+TEST_F(EnvTest, PreparingStoresChangesNoByte) {
+  const std::string bytes(3 * 4096 + 100, 'p');
+  auto a = make("P.DBF", bytes);
+  if (!mappingCoherent(a->fileSystemType())) GTEST_SKIP() << "the temporary folder is not local";
+  std::unique_ptr<File> b, c;
+  ASSERT_EQ(env.open(dir.file("P.DBF"), OpenMode::ReadWrite, b), 0);
+  ASSERT_EQ(env.open(dir.file("P.DBF"), OpenMode::Read, c), 0);
+  uint8_t* shared = b->mapShared(bytes.size(), true);
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(c->mapShared(bytes.size(), false), nullptr);
+  b->prepareStores(100, bytes.size());  // runs past the mapping: cut there
+  b->prepareStores(bytes.size(), 10);   // wholly past it: nothing
+  c->prepareStores(0, bytes.size());    // a read-only mapping: nothing
+  auto file = [&] {
+    std::string out(bytes.size(), '\0');
+    size_t got = 0;
+    EXPECT_EQ(a->readAt(0, out.data(), out.size(), got), 0);
+    return out;
+  };
+  EXPECT_EQ(file(), bytes);
+  ASSERT_EQ(a->writeAt(5000, "AB", 2), 0);
+  std::memcpy(shared + 9000, "CD", 2);
+  std::string expected = bytes;
+  expected.replace(5000, 2, "AB").replace(9000, 2, "CD");
+  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(std::memcmp(shared + 5000, "AB", 2), 0);
+}
+
 TEST_F(EnvTest, CountingEnvCountsPerFileAndCanRefuseMappings) {
   make("C.DBF", std::string(2048, 'c'));
   CountingEnv counting(env);
@@ -106,7 +136,9 @@ TEST_F(EnvTest, CountingEnvCountsPerFileAndCanRefuseMappings) {
   f->writeAt(0, "q", 1);
   EXPECT_TRUE(f->tryLock(5, 1, LockKind::Exclusive));
   f->unlock(5, 1);
+  f->prepareStores(0, 16);
   FileCalls c = counting.calls(dir.file("C.DBF"));
+  EXPECT_EQ(c.other, 2);  // the open and the hint
   EXPECT_EQ(c.reads, 2);
   EXPECT_EQ(c.headerReads, 1);
   EXPECT_EQ(c.writes, 1);
@@ -184,6 +216,24 @@ TEST_F(EnvTest, VariablesReadTheEnvironment) {
   EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "/dev/null");
   ::unsetenv("POS_ENV_TEST_VARIABLE");
   EXPECT_EQ(env.variable("POS_ENV_TEST_VARIABLE"), "");
+}
+
+// The coarse reading of the machine's clock is the same clock in the same
+// unit: never ahead of the exact one, and behind it by its declared lag
+// (checked with room for a stall of the system's timer on a busy machine,
+// which holds the coarse clock back for a while).
+TEST(RealClockTest, CoarseReadingIsTheSameClock) {
+  RealClock clock;
+  EXPECT_GE(clock.coarseLagMs(), 0);
+  EXPECT_LE(clock.coarseLagMs(), 11);
+  constexpr int64_t kStallRoomMs = 100;
+  for (int i = 0; i < 10000; ++i) {
+    const int64_t before = clock.nowMs();
+    const int64_t coarse = clock.coarseNowMs();
+    const int64_t after = clock.nowMs();
+    ASSERT_LE(coarse, after);
+    ASSERT_GE(coarse, before - clock.coarseLagMs() - kStallRoomMs);
+  }
 }
 
 }  // namespace

@@ -101,6 +101,16 @@ class PosixFile : public File {
     ::fcntl(fd_, F_OFD_SETLK, &fl);
   }
 
+  void prepareStores(uint64_t off, uint64_t len) override {
+    if (!shared_ || !sharedWritable_ || len == 0 || off >= sharedLen_) return;
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t end = off + len < sharedLen_ ? off + len : sharedLen_;
+    const uint64_t from = off / page * page;
+    // Faults the pages in for writing as a store would, without storing.
+    ::madvise(static_cast<char*>(shared_) + from, static_cast<size_t>(end - from),
+              MADV_POPULATE_WRITE);
+  }
+
  protected:
   uint8_t* doMapShared(uint64_t len64, bool writable) override {
     if (len64 == 0 || len64 > SIZE_MAX) return nullptr;

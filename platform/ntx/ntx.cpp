@@ -3,86 +3,17 @@
 // after that only while the header's version counter stays unchanged (or
 // always while the file is held exclusively).
 #include <cerrno>
-#include <list>
-#include <unordered_map>
 
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
+#include "platform/ntx/page_cache.h"
 
 namespace pos::ntx {
 
 namespace {
 
 using fmt::Node;
-using NodeP = std::shared_ptr<const Node>;
 constexpr uint32_t kPage = fmt::kPageSize;
-
-// A bounded page cache: the least recently used page goes first. Lookup,
-// use and eviction are O(1): the pages in use order in a list, the map
-// from page offset to list position beside it.
-//
-// In front of it, a small table by page number holds the pages found last
-// (the root and the pages under it, met by every search), so that those are
-// found without the hash lookup and the reordering; a page found there
-// keeps its place in the order. A page leaves the front when it is changed,
-// erased or the cache is cleared, as it leaves the cache; one that the cache
-// evicted may stay in front (at most kFront pages more).
-class PageCache {
- public:
-  explicit PageCache(size_t capacity) : cap_(capacity) {}
-  NodeP get(uint32_t off) {
-    NodeP& f = front(off);
-    if (f && f->off == off) return f;
-    auto it = map_.find(off);
-    if (it == map_.end()) return nullptr;
-    order_.splice(order_.begin(), order_, it->second);
-    f = *it->second;
-    return f;
-  }
-  // `cold`: the page goes to the end that is evicted first.
-  void put(NodeP node, bool cold = false) {
-    const uint32_t off = node->off;
-    if (NodeP& f = front(off); f && f->off == off) f = node;
-    auto it = map_.find(off);
-    if (it != map_.end()) {
-      *it->second = std::move(node);
-      if (!cold) order_.splice(order_.begin(), order_, it->second);
-      return;
-    }
-    if (map_.size() >= cap_) {
-      map_.erase(order_.back()->off);
-      order_.pop_back();
-    }
-    if (cold) {
-      order_.push_back(std::move(node));
-      map_.emplace(off, std::prev(order_.end()));
-    } else {
-      order_.push_front(std::move(node));
-      map_.emplace(off, order_.begin());
-    }
-  }
-  void erase(uint32_t off) {
-    if (NodeP& f = front(off); f && f->off == off) f.reset();
-    auto it = map_.find(off);
-    if (it == map_.end()) return;
-    order_.erase(it->second);
-    map_.erase(it);
-  }
-  void clear() {
-    map_.clear();
-    order_.clear();
-    for (NodeP& f : front_) f.reset();
-  }
-
- private:
-  static constexpr size_t kFront = 64;
-  NodeP& front(uint32_t off) { return front_[(off / fmt::kPageSize) % kFront]; }
-
-  NodeP front_[kFront];
-  size_t cap_;
-  std::list<NodeP> order_;  // most recently used first
-  std::unordered_map<uint32_t, std::list<NodeP>::iterator> map_;
-};
 
 // One step of a path from the root. For the last frame `i` is the index of
 // the current key; for the frames above it `i` is the child index taken.
@@ -118,6 +49,7 @@ class NtxImpl final : public NtxIndex {
         writable_(writable),
         file_(std::move(file)),
         clock_(clock),
+        readSpanMs_(kReadLockSpanMs - clock.coarseLagMs()),
         cache_(kCachePages) {}
   ~NtxImpl() override { releaseReadLock(); }
   NtxImpl(const NtxImpl&) = delete;
@@ -180,11 +112,13 @@ class NtxImpl final : public NtxIndex {
   bool neighbour(const Entry& cur, Entry& out, bool forward) {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    std::string key = fit(cur.key);
-    Path& st = readPath();
-    if (pathValid_ && cur.recno == pathEntry_.recno && key == pathEntry_.key) {
-      st.swap(lastPath_);
-      pathValid_ = false;
+    const std::string& key = fitInto(searchKey_, cur.key);
+    const bool along =
+        pathValid_ && cur.recno == currentRecno(lastPath_) && key == currentKey(lastPath_);
+    // The kept path moves in place; a descent builds a new one.
+    Path& st = along ? lastPath_ : readPath();
+    pathValid_ = false;
+    if (along) {
       if (!(forward ? stepForward(st) : stepBackward(st))) return false;
     } else {
       if (!descend(key, cur.recno, /*strict=*/forward, st)) return false;
@@ -199,9 +133,10 @@ class NtxImpl final : public NtxIndex {
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
     // key[0, len) >= prefix  <=>  key >= prefix followed by zero bytes.
-    std::string target(hdr_.keySize, '\0');
-    size_t len = prefix.size() < target.size() ? prefix.size() : target.size();
-    target.replace(0, len, prefix.substr(0, len));
+    std::string& target = searchKey_;
+    const size_t len = prefix.size() < hdr_.keySize ? prefix.size() : hdr_.keySize;
+    target.assign(prefix.data(), len);
+    target.resize(hdr_.keySize, '\0');
     Path& st = readPath();
     if (!descend(target, 0, /*strict=*/false, st)) return false;
     return finish(st, settleForward(st), out);
@@ -390,7 +325,7 @@ class NtxImpl final : public NtxIndex {
   class Op {
    public:
     Op(NtxImpl& ix, LockKind kind, bool forceHeader = false) : ix_(ix), kind_(kind) {
-      ix_.status_ = Status{};
+      if (!ix_.status_.ok() || !ix_.status_.why.empty()) ix_.status_ = Status{};
       if (kind == LockKind::Exclusive) ix_.releaseReadLock();
       if (kind == LockKind::Exclusive && !ix_.writable_) {
         ix_.status_.err = EACCES;
@@ -400,8 +335,10 @@ class NtxImpl final : public NtxIndex {
       bool fresh = false;  // the lock was taken just now
       if (!ix_.exclusive_) {
         if (kind == LockKind::Shared && ix_.readHeld_) {
-          const int64_t now = ix_.clock_.nowMs();
-          if (ix_.readOps_ >= kReadLockSpanOps || now - ix_.readSince_ >= kReadLockSpanMs) {
+          // The span on the coarse clock, whose lag is taken off the bound
+          // (readSpanMs_).
+          const int64_t held = ix_.clock_.coarseNowMs() - ix_.readSince_;
+          if (ix_.readOps_ >= kReadLockSpanOps || held >= ix_.readSpanMs_) {
             ix_.releaseReadLock();  // a waiting writer gets in here
           }
         }
@@ -415,7 +352,7 @@ class NtxImpl final : public NtxIndex {
           fresh = true;
           if (kind == LockKind::Shared) {
             ix_.readHeld_ = true;
-            ix_.readSince_ = ix_.clock_.nowMs();
+            ix_.readSince_ = ix_.clock_.coarseNowMs();
             ix_.readOps_ = 0;
           } else {
             writeLocked_ = true;
@@ -489,9 +426,15 @@ class NtxImpl final : public NtxIndex {
   }
 
   std::string fit(std::string_view key) const {
-    std::string k(key.substr(0, key.size() < hdr_.keySize ? key.size() : hdr_.keySize));
-    k.resize(hdr_.keySize, ' ');
+    std::string k;
+    fitInto(k, key);
     return k;
+  }
+  // The same into `out`, whose storage is reused.
+  const std::string& fitInto(std::string& out, std::string_view key) const {
+    out.assign(key.data(), key.size() < hdr_.keySize ? key.size() : hdr_.keySize);
+    out.resize(hdr_.keySize, ' ');
+    return out;
   }
 
   bool refreshHeader(bool first) {
@@ -540,16 +483,20 @@ class NtxImpl final : public NtxIndex {
 
   bool loadPage(uint32_t off, NodeP& out) {
     out = cache_.get(off);
-    if (out) return true;
+    return out ? true : readPage(off, out);
+  }
+
+  // A page not in the cache: read, parsed and cached.
+  [[gnu::noinline]] bool readPage(uint32_t off, NodeP& out) {
     unsigned char page[kPage];
     size_t got = 0;
     int rc = file_->readAt(off, page, kPage, got);
     if (rc != 0) return ioError(rc, "cannot read index page " + std::to_string(off));
     if (got != kPage) return corrupt("index page " + std::to_string(off) + " beyond the end");
-    auto node = std::make_shared<Node>();
-    std::string why = fmt::parsePage(page, off, hdr_, fileSize_, *node);
+    Node node;
+    std::string why = fmt::parsePage(page, off, hdr_, fileSize_, node);
     if (!why.empty()) return corrupt(why);
-    out = node;
+    out = NodeP::make(std::move(node));
     cache_.put(out, stepping_);
     return true;
   }
@@ -566,7 +513,7 @@ class NtxImpl final : public NtxIndex {
     fmt::writePage(node, hdr_, page);
     int rc = file_->writeAt(node.off, page, kPage);
     if (rc != 0) return ioError(rc, "cannot write index page");
-    cache_.put(std::make_shared<Node>(node));
+    cache_.put(NodeP::make(node));
     return true;
   }
 
@@ -625,19 +572,22 @@ class NtxImpl final : public NtxIndex {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
       if (!loadPage(off, p)) return false;
-      int lo = 0, hi = p->n;
-      while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        int c = fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
-        if (strict ? c > 0 : c >= 0) {
-          hi = mid;
-        } else {
-          lo = mid + 1;
-        }
+      // Binary search over the page's keys, its next step chosen without a
+      // branch: the compared keys fall either way at random.
+      int lo = 0, len = p->n;
+      while (len > 0) {
+        const int half = len / 2;
+        const int mid = lo + half;
+        const int c =
+            fmt::compareEntry(p->key(mid, ks), p->recnos[static_cast<size_t>(mid)], key, recno);
+        const bool before = strict ? c <= 0 : c < 0;  // the entry lies before the first wanted
+        lo = before ? mid + 1 : lo;
+        len = before ? len - half - 1 : half;
       }
-      st.push_back({p, lo});
-      if (p->leaf) return true;
-      off = p->children[static_cast<size_t>(lo)];
+      const bool leaf = p->leaf;
+      if (!leaf) off = p->children[static_cast<size_t>(lo)];
+      st.push_back({std::move(p), lo});
+      if (leaf) return true;
     }
   }
 
@@ -723,9 +673,10 @@ class NtxImpl final : public NtxIndex {
     }
     out.key.assign(currentKey(st));
     out.recno = currentRecno(st);
-    lastPath_.swap(st);
-    st.clear();
-    pathEntry_ = out;
+    if (&st != &lastPath_) {
+      lastPath_.swap(st);
+      st.clear();
+    }
     pathValid_ = true;
     return true;
   }
@@ -742,11 +693,13 @@ class NtxImpl final : public NtxIndex {
   bool writable_;
   std::unique_ptr<File> file_;
   Clock& clock_;
-  // The shared index lock kept between reads: since when (clock_) and for
-  // how many reads.
+  // The shared index lock kept between reads: since when (the coarse
+  // reading of clock_) and for how many reads.
   bool readHeld_ = false;
   int64_t readSince_ = 0;
   int readOps_ = 0;
+  // The span on the coarse reading: kReadLockSpanMs less its lag.
+  const int64_t readSpanMs_;
   fmt::Header hdr_;
   uint64_t fileSize_ = 0;
   bool trusted_ = false;  // hdr_, fileSize_ and the cache match the file
@@ -756,8 +709,8 @@ class NtxImpl final : public NtxIndex {
   // The path to the entry last returned, for a cheap next() / prev().
   Path lastPath_;
   Path spare_;
-  Entry pathEntry_;
-  bool pathValid_ = false;
+  std::string searchKey_;  // the key a read searches for, kept for its storage
+  bool pathValid_ = false;  // lastPath_ ends at the entry last returned
   bool stepping_ = false;  // pages loaded now go to the cache's cold end
 };
 

@@ -116,11 +116,12 @@ class NtxIndex {
   // cached pages without checking the header again. The lock is given back
   // by releaseReadLock(), before every change of this index (which takes
   // the exclusive lock), when the index is closed, and by the next read
-  // once it has been held for kReadLockSpanMs of the clock or for
-  // kReadLockSpanOps reads. Whoever is about to wait for anything (another
-  // lock, a key, another station) calls releaseReadLock() on every index it
-  // has open first, so that no station waits for a lock kept by a station
-  // that waits.
+  // once it has been held for kReadLockSpanOps reads or may have been held
+  // for kReadLockSpanMs of the clock (timed on the clock's coarse reading,
+  // whose lag is taken off the span, so the bound holds). Whoever is about
+  // to wait for anything (another lock, a key, another station) calls
+  // releaseReadLock() on every index it has open first, so that no station
+  // waits for a lock kept by a station that waits.
   virtual void releaseReadLock() {}
   virtual bool holdsReadLock() const { return false; }
   static constexpr int64_t kReadLockSpanMs = 20;

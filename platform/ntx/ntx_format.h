@@ -91,27 +91,57 @@ void writePage(const Node& node, const Header& h, unsigned char* page);
 
 // The first n bytes of a and b compared unsigned, as memcmp does (its sign),
 // eight at a time: keys are short, and this runs in every step of a search.
+// A rest of fewer than eight bytes after the first eight is compared as the
+// last eight bytes: those before the rest are equal by then (and keys of
+// four to seven bytes as their first and last four).
 inline int compareBytes(const char* a, const char* b, size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x == y) continue;
+  auto order = [](auto x, auto y) {
     if constexpr (std::endian::native == std::endian::little) {
-      x = __builtin_bswap64(x);
-      y = __builtin_bswap64(y);
+      if constexpr (sizeof x == 8) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      } else {
+        x = __builtin_bswap32(x);
+        y = __builtin_bswap32(y);
+      }
     }
     return x < y ? -1 : 1;
+  };
+  if (n < 8) {
+    if (n >= 4) {  // as the first four bytes and the last four
+      uint32_t x, y;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      if (x == y) {
+        std::memcpy(&x, a + n - 4, 4);
+        std::memcpy(&y, b + n - 4, 4);
+      }
+      if (x == y) return 0;
+      return order(x, y);
+    }
+    for (; n > 0; ++a, ++b, --n) {
+      const auto c = static_cast<unsigned char>(*a), d = static_cast<unsigned char>(*b);
+      if (c != d) return c < d ? -1 : 1;
+    }
+    return 0;
   }
-  for (; n > 0; ++a, ++b, --n) {
-    const auto c = static_cast<unsigned char>(*a), d = static_cast<unsigned char>(*b);
-    if (c != d) return c < d ? -1 : 1;
+  uint64_t x, y;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return order(x, y);
   }
-  return 0;
+  if (i == n) return 0;
+  std::memcpy(&x, a + n - 8, 8);
+  std::memcpy(&y, b + n - 8, 8);
+  return x == y ? 0 : order(x, y);
 }
 
-// (key, recno) order: key bytes unsigned, then recno.
-inline int compareEntry(std::string_view ak, uint32_t ar, std::string_view bk, uint32_t br) {
+// (key, recno) order: key bytes unsigned, then recno. `ar` is read only when
+// the keys are equal (a search compares keys far more often than records).
+inline int compareEntry(std::string_view ak, const uint32_t& ar, std::string_view bk,
+                        uint32_t br) {
   int c = compareBytes(ak.data(), bk.data(), ak.size() < bk.size() ? ak.size() : bk.size());
   if (c != 0) return c;
   if (ak.size() != bk.size()) return ak.size() < bk.size() ? -1 : 1;

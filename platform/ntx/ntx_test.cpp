@@ -12,6 +12,7 @@
 #include "platform/env/counting_env.h"
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
+#include "platform/ntx/page_cache.h"
 #include "platform/testing/temp_dir.h"
 
 namespace pos::ntx {
@@ -261,7 +262,7 @@ TEST(NtxFormat, CompareBytesAgreesWithMemcmp) {
   std::mt19937 rng(11);
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (int t = 0; t < 20000; ++t) {
-    const size_t n = rng() % 20;
+    const size_t n = rng() % 40;
     auto byte = [&] { return static_cast<char>(rng() % 4 == 0 ? 0xC0 + rng() % 3 : 'A' + rng() % 3); };
     std::string a(n, '\0'), b(n, '\0');
     for (char& c : a) c = byte();
@@ -874,6 +875,78 @@ TEST_F(NtxTest, ReadLockKeptAcrossReadsAndGivenBack) {
   EXPECT_FALSE(reader->holdsReadLock());
   EXPECT_EQ(env.total().waitLocks, 0);
   EXPECT_EQ(env.total().unlocks, 0);
+}
+
+// On a clock whose coarse reading moves in ticks, the read lock is still
+// given back by the first read after it has been held for the span: the
+// lag of the coarse reading is taken off the span (so it may be given back
+// up to twice that lag early, never late).
+TEST_F(NtxTest, ReadLockSpanHoldsOnACoarseClock) {
+  KeyBatch b;
+  b.keySize = 4;
+  for (int i = 0; i < 100; ++i) b.add(std::to_string(1000 + i), static_cast<uint32_t>(i + 1));
+  std::string path = file("c.ntx");
+  ASSERT_TRUE(NtxIndex::build(env_, path, "K", 0, false, b).ok());
+  CountingEnv env(env_);
+  for (int64_t tick : {1, 3, 4, 7}) {
+    clock_.setCoarseTick(tick);  // before the open: a clock's lag stays what it is
+    std::unique_ptr<NtxIndex> ix;
+    ASSERT_TRUE(NtxIndex::open(env, path, false, ix).ok());
+    for (int64_t start = 0; start < tick; ++start) {
+      SCOPED_TRACE("tick " + std::to_string(tick) + ", start " + std::to_string(start));
+      clock_.advance(tick - clock_.nowMs() % tick + start);
+      ix->releaseReadLock();
+      env.reset();
+      Entry e;
+      ASSERT_TRUE(ix->first(e));
+      const int64_t taken = clock_.nowMs();
+      int64_t heldFor = -1;
+      while (heldFor < 0) {
+        clock_.advance(1);
+        ASSERT_TRUE(ix->next(Entry(e), e));
+        if (env.total().waitLocks == 2) heldFor = clock_.nowMs() - taken;
+      }
+      EXPECT_LE(heldFor, NtxIndex::kReadLockSpanMs);
+      EXPECT_GE(heldFor, NtxIndex::kReadLockSpanMs - 2 * clock_.coarseLagMs());
+    }
+  }
+  clock_.setCoarseTick(1);
+}
+
+// The page cache keeps at most its capacity, evicts the least recently used
+// page (pages put cold first; a page found in front since it last moved has
+// a second chance), never answers from its front table with a page it no
+// longer holds, and a page it dropped lives on while a handle to it is held.
+TEST(PageCacheTest, BoundedLeastRecentlyUsedWithACoherentFront) {
+  auto page = [](uint32_t number) {
+    fmt::Node n;
+    n.off = number * fmt::kPageSize;
+    n.n = static_cast<int>(number);
+    return NodeP::make(std::move(n));
+  };
+  auto has = [](PageCache& c, uint32_t number) {
+    NodeP p = c.get(number * fmt::kPageSize);
+    return p && p->n == static_cast<int>(number);
+  };
+  PageCache cache(4);
+  const NodeP second = page(2);
+  cache.put(page(1));
+  cache.put(second);
+  for (uint32_t k = 3; k <= 4; ++k) cache.put(page(k));
+  for (uint32_t k = 1; k <= 4; ++k) EXPECT_TRUE(has(cache, k));  // 1 is the least recent
+  EXPECT_TRUE(has(cache, 1));  // found in front: marked, keeps its place in the order
+  cache.put(page(9), /*cold=*/true);  // 1 has its second chance: 2 goes
+  EXPECT_FALSE(has(cache, 2)) << "an evicted page leaves the front";
+  EXPECT_EQ(second->n, 2) << "alive while a handle holds it";
+  cache.put(page(5));  // evicts 9, put cold
+  EXPECT_EQ(cache.size(), 4u);
+  EXPECT_FALSE(has(cache, 9));
+  for (uint32_t k : {1u, 3u, 4u, 5u}) EXPECT_TRUE(has(cache, k));
+  cache.erase(5 * fmt::kPageSize);
+  EXPECT_FALSE(has(cache, 5));
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(has(cache, 1));
 }
 
 // Random seeks in an index that fits the cache read each page at most once; an

@@ -89,25 +89,32 @@ void Runtime::setKey(int code, std::string_view routine) {
 
 bool Runtime::runHotKey(int key, std::string_view variable) {
   if (!hotKeys.bound(key)) return false;
-  HotKeyCall c{key, chain_.empty() ? std::string() : chain_.back(), 0, std::string(variable)};
+  HotKeyCall c{key, depth_ == 0 ? std::string() : chain_[depth_ - 1], 0, std::string(variable)};
   return hotKeys.run(c);
 }
 
 // --- frames -----------------------------------------------------------------
 
+// A frame is opened for every routine call, also in the jobs' loops: the
+// name goes into a string kept from an earlier frame of that depth.
 Runtime::Frame::Frame(Runtime& rt, std::string_view name) : rt_(rt) {
-  rt_.chain_.push_back(upper(name));
+  if (rt_.depth_ == rt_.chain_.size()) rt_.chain_.emplace_back();
+  std::string& slot = rt_.chain_[rt_.depth_++];
+  slot.assign(name);
+  for (char& c : slot)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   rt_.vars.enterFrame();
 }
 
 Runtime::Frame::~Frame() {
   rt_.vars.leaveFrame();
-  rt_.chain_.pop_back();
+  --rt_.depth_;
 }
 
 std::string Runtime::chainText() const {
   std::string out;
-  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) out += "Called from " + *it + "\n";
+  const auto f = frames();
+  for (auto it = f.rbegin(); it != f.rend(); ++it) out += "Called from " + *it + "\n";
   return out;
 }
 
@@ -216,11 +223,12 @@ void Runtime::fail(Error e) {
 
 void Runtime::cancel() {
   std::string out = "Cancelled at: ";
-  if (chain_.empty()) {
+  const auto f = frames();
+  if (f.empty()) {
     out += "\n";
   } else {
-    out += chain_.back() + "\n";
-    for (auto it = chain_.rbegin() + 1; it != chain_.rend(); ++it) out += "Called from " + *it + "\n";
+    out += f.back() + "\n";
+    for (auto it = f.rbegin() + 1; it != f.rend(); ++it) out += "Called from " + *it + "\n";
   }
   writeErrorOutput(out);
   throw ProgramEnd{0};

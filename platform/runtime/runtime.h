@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,8 @@ class Runtime : public expr::Context {
    private:
     Runtime& rt_;
   };
-  const std::vector<std::string>& chain() const { return chain_; }
+  // The names of the running routines, outermost first (upper case).
+  std::vector<std::string> chain() const { return {chain_.begin(), chain_.begin() + depth_}; }
   // "Called from NAME" lines, innermost first.
   std::string chainText() const;
 
@@ -188,7 +190,11 @@ class Runtime : public expr::Context {
 
   Dispatch dispatch_;
   std::map<std::string, Registered> routines_;
+  // The chain: the first depth_ names. The strings beyond it are kept for
+  // the frames to come, so that opening a frame allocates nothing.
   std::vector<std::string> chain_;
+  size_t depth_ = 0;
+  std::span<const std::string> frames() const { return {chain_.data(), depth_}; }
   std::string errorOutput_;
 };
 

@@ -3,6 +3,8 @@
 // every change and append.
 #include "platform/table/orders.h"
 
+#include <cstring>
+
 #include "platform/table/area_context.h"
 #include "platform/table/table_errors.h"
 
@@ -58,6 +60,11 @@ void WorkArea::updateOrders(const char* before) {
   bool released = false;
   for (size_t i = 0; i < orders_.size(); ++i) {
     Order& o = *orders_[i];
+    if (before != nullptr && o.field >= 0) {
+      // A key that is one field depends on that field's bytes alone.
+      const FieldDesc& f = field(o.field);
+      if (std::memcmp(before + f.offset, buf_.data() + f.offset, f.width) == 0) continue;
+    }
     if (before != nullptr) keyOf(o, before, keyA_);
     keyOf(o, buf_.data(), keyB_);
     if (before != nullptr && keyA_ == keyB_) continue;

@@ -216,6 +216,11 @@ void RecordFile::stampDate(const Date& today) {
   file_->writeAt(1, date, 3);
 }
 
+void RecordFile::prepareWrites() {
+  if (map_ == nullptr || readOnly_ || mapRecs_ == 0) return;
+  file_->prepareStores(hdr_.headerLen, recordOffset(mapRecs_ + 1) - hdr_.headerLen);
+}
+
 void RecordFile::sync() {
   int rc;
   while (!readOnly_ && (rc = file_->sync()) != 0) {

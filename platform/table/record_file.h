@@ -106,6 +106,9 @@ class RecordFile {
   // Has the system commit the file, pages changed through the mapping
   // included; a failure is reported as a write error (Retry tries again).
   void sync();
+  // A hint that most mapped records are about to be written
+  // (File::prepareStores over them); nothing without a writable mapping.
+  void prepareWrites();
 
  private:
   bool extendMapping();

@@ -160,6 +160,13 @@ class WorkArea {
   bool flock();
   void unlock();
   void commit();  // pending change written, table and indexes synced
+  // A hint before a pass that changes most records of the table (a batch
+  // job that rewrites a field of every item): where the records lie in a
+  // writable mapping, all of its pages are made writable at once instead of
+  // one fault at the first change in each page. Changes no byte and takes
+  // no lock; every page of the records counts as changed and is written
+  // back (the pass changes them anyway).
+  void prepareRewrite();
   uint32_t lockedRecord() const { return lockedRec_; }  // 0 when none
   bool fileLocked() const { return fileLocked_; }
 

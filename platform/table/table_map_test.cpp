@@ -51,6 +51,17 @@ TEST_F(MapTest, WritesAreTheFilesContentForEveryStation) {
   WorkArea& wb = b.area();
   WorkArea& ro = engine.area();
 
+  // Preparing a rewrite asks the system once where the table is mapped
+  // for writing, and changes no byte: the changes below land as without it.
+  const std::string before = readFile(p("T.dbf"));
+  const FileCalls mappedBefore = mapped.total(), unmappedBefore = unmapped.total();
+  wa.prepareRewrite();
+  wb.prepareRewrite();
+  ro.prepareRewrite();
+  EXPECT_EQ(readFile(p("T.dbf")), before);
+  EXPECT_EQ(mapped.total().other, mappedBefore.other + 1);
+  EXPECT_EQ(unmapped.total(), unmappedBefore);
+
   wa.goTo(2);
   ASSERT_TRUE(wa.rlock());
   wa.put(1, Value("MAPPED"));

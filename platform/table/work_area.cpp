@@ -316,6 +316,10 @@ void WorkArea::commit() {
   }
 }
 
+void WorkArea::prepareRewrite() {
+  if (used() && !readOnly()) rec_.prepareWrites();
+}
+
 // ---------------------------------------------------------------------------
 // Filter
 
