@@ -121,33 +121,25 @@ TEST_F(FilesTest, CopyAndRemove) {
 
 // A disk that fills up: writes through files opened here fail with ENOSPC
 // once `room` bytes have been written.
-class FullDiskEnv : public PosixEnv {
+class FullDiskEnv : public EnvWrapper {
  public:
-  using PosixEnv::PosixEnv;
+  using EnvWrapper::EnvWrapper;
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
     std::unique_ptr<File> f;
-    const int rc = PosixEnv::open(path, mode, f);
+    const int rc = EnvWrapper::open(path, mode, f);
     if (rc == 0) out = std::make_unique<Limited>(std::move(f), room);
     return rc;
   }
   uint64_t room = 0;
 
  private:
-  struct Limited : File {
-    Limited(std::unique_ptr<File> f, uint64_t& room) : f_(std::move(f)), room_(room) {}
-    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override { return f_->readAt(off, buf, n, got); }
+  struct Limited : FileWrapper {
+    Limited(std::unique_ptr<File> f, uint64_t& room) : FileWrapper(std::move(f)), room_(room) {}
     int writeAt(uint64_t off, const void* buf, size_t n) override {
       if (n > room_) return ENOSPC;
       room_ -= n;
-      return f_->writeAt(off, buf, n);
+      return FileWrapper::writeAt(off, buf, n);
     }
-    int size(uint64_t& out) override { return f_->size(out); }
-    int truncate(uint64_t len) override { return f_->truncate(len); }
-    int sync() override { return f_->sync(); }
-    bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
-    int waitLock(uint64_t off, uint64_t len, LockKind k) override { return f_->waitLock(off, len, k); }
-    void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
-    std::unique_ptr<File> f_;
     uint64_t& room_;
   };
 };
@@ -156,7 +148,7 @@ TEST_F(FilesTest, ACopyIsWholeOrNotThere) {
   const std::string big(200000, 'p');
   writeFile(p("pers.dbf"), big);
   writeFile(p("old.dbf"), "old");
-  FullDiskEnv full(clock);
+  FullDiskEnv full(env);
   ByteFiles files(full);
   full.room = 100000;  // the disk fills up in the middle of the copy
   EXPECT_FALSE(files.copy(p("pers.dbf"), p("new.dbf")));
