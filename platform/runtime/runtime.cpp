@@ -101,8 +101,7 @@ Runtime::Frame::Frame(Runtime& rt, std::string_view name) : rt_(rt) {
   if (rt_.depth_ == rt_.chain_.size()) rt_.chain_.emplace_back();
   std::string& slot = rt_.chain_[rt_.depth_++];
   slot.assign(name);
-  for (char& c : slot)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : slot) c = upperChar(c);
   rt_.vars.enterFrame();
 }
 
