@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/table/table_test_util.h"
 
@@ -120,27 +121,31 @@ TEST_F(FilesTest, CopyAndRemove) {
 }
 
 // A disk that fills up: writes through files opened here fail with ENOSPC
-// once `room` bytes have been written.
+// once `room` bytes have been written. `onWrite` runs before every write.
 class FullDiskEnv : public EnvWrapper {
  public:
   using EnvWrapper::EnvWrapper;
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
     std::unique_ptr<File> f;
     const int rc = EnvWrapper::open(path, mode, f);
-    if (rc == 0) out = std::make_unique<Limited>(std::move(f), room);
+    if (rc == 0) out = std::make_unique<Limited>(std::move(f), *this);
     return rc;
   }
   uint64_t room = 0;
+  std::function<void()> onWrite;
 
  private:
   struct Limited : FileWrapper {
-    Limited(std::unique_ptr<File> f, uint64_t& room) : FileWrapper(std::move(f)), room_(room) {}
+    Limited(std::unique_ptr<File> f, FullDiskEnv& disk)
+        : FileWrapper(std::move(f)), room_(disk.room), onWrite_(disk.onWrite) {}
     int writeAt(uint64_t off, const void* buf, size_t n) override {
+      if (onWrite_) onWrite_();
       if (n > room_) return ENOSPC;
       room_ -= n;
       return FileWrapper::writeAt(off, buf, n);
     }
     uint64_t& room_;
+    std::function<void()>& onWrite_;
   };
 };
 
@@ -170,6 +175,23 @@ TEST_F(FilesTest, ACopyIsWholeOrNotThere) {
   // Nor is a file copied onto itself emptied.
   EXPECT_FALSE(bf.copy(p("pers.dbf"), p("pers.dbf")));
   EXPECT_EQ(readFile(p("pers.dbf")), big);
+}
+
+TEST_F(FilesTest, NoStationOpensTheDestinationWhileACopyReplacesIt) {
+  writeFile(p("pers.dbf"), "new");
+  writeFile(p("old.dbf"), "old");
+  FullDiskEnv disk(env);
+  disk.room = 1 << 20;
+  ByteFiles files(disk);
+  int opened = 0, err = 0;
+  disk.onWrite = [&] {  // another station, while the copy is written
+    opened = bf.open(p("old.dbf"), Access::Read, Share::DenyNone);
+    err = bf.lastError();
+  };
+  EXPECT_TRUE(files.copy(p("pers.dbf"), p("old.dbf")));
+  EXPECT_EQ(opened, -1);
+  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(readFile(p("old.dbf")), "new");
 }
 
 TEST_F(FilesTest, MakeFolderDirectlyAndCopyIntoIt) {
