@@ -21,8 +21,8 @@
 #
 # Tests (files named *_test.cpp, *_tests.cpp, *test_util.h) may also
 # include platform/testing, tools/ and any platform facility (a test may
-# check two facilities against each other). Prints every include that breaks the
-# rules and exits with 1 when there is one.
+# check two facilities against each other). Prints every include that
+# breaks the rules and exits with 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,9 +43,7 @@ allowed() {
     platform/runtime)
       echo "platform/core platform/env platform/console platform/expr platform/ntx platform/files"
       echo "platform/printer platform/table platform/runtime" ;;
-    platform/ui)
-      echo "platform/core platform/env platform/console platform/expr platform/ntx platform/files"
-      echo "platform/printer platform/table platform/runtime platform/ui" ;;
+    platform/ui) allowed platform/runtime; echo "platform/ui" ;;
     platform/testing) echo "*" ;;
     screen | tables | dialogs | lookups | reports | banner)
       for p in $platform_all; do echo "platform/$p"; done

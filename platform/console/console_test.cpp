@@ -229,16 +229,9 @@ TEST_F(ConsoleTest, SavedScreensAndRectanglesComeBack) {
   EXPECT_EQ(con.saveScreen(), whole);
 }
 
-}  // namespace
-}  // namespace pos
+// --- hooks -------------------------------------------------------------------
 
-namespace pos {
-namespace {
-
-TEST(ConsoleWaitHook, RunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
-  VirtualClock clock;
-  HeadlessTerminal term(clock);
-  Console con(term, clock);
+TEST_F(ConsoleTest, TheWaitHookRunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
   int calls = 0;
   con.setWaitHook([&] { ++calls; });
   con.keyboard("a");
@@ -255,10 +248,7 @@ TEST(ConsoleWaitHook, RunsBeforeEveryWaitAndToneButNotForAKeyAlreadyThere) {
   EXPECT_EQ(calls, 3);
 }
 
-TEST(ConsolePollHook, RunsAtThePaceOfTheRealPolls) {
-  VirtualClock clock;
-  HeadlessTerminal term(clock);
-  Console con(term, clock);
+TEST_F(ConsoleTest, ThePollHookRunsAtThePaceOfTheRealPolls) {
   int calls = 0;
   con.setPollHook([&] { ++calls; });
   for (int i = 0; i < 1000; ++i) con.pollBreak();

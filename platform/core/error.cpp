@@ -1,5 +1,7 @@
 #include "platform/core/error.h"
 
+#include "platform/core/value.h"
+
 namespace pos {
 
 std::string errorMessage(const Error& e) {
@@ -35,9 +37,7 @@ Error argumentError(std::string operation, int subCode) {
 }
 
 Error noVariableError(std::string name) {
-  for (auto& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return baseError(EG_NOVAR, 1003, "Variable does not exist", std::move(name), true, true);
+  return baseError(EG_NOVAR, 1003, "Variable does not exist", upper(name), true, true);
 }
 
 std::string osErrorPart(const Error& e) {

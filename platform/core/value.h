@@ -96,6 +96,7 @@ class Value {
 
 // Case-insensitive name comparison and upper-casing for routine, variable,
 // field and alias names (ASCII letters only).
+inline char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upper(std::string_view s);
 bool sameName(std::string_view a, std::string_view b);
 

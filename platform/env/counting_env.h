@@ -71,109 +71,97 @@ struct FileCalls {
     return reads + writes + syncs + tryLocks + waitLocks + unlocks + maps + other;
   }
 
-  FileCalls& operator+=(const FileCalls& c) {
-    reads += c.reads;
-    readBytes += c.readBytes;
-    headerReads += c.headerReads;
-    writes += c.writes;
-    syncs += c.syncs;
-    tryLocks += c.tryLocks;
-    waitLocks += c.waitLocks;
-    unlocks += c.unlocks;
-    maps += c.maps;
-    other += c.other;
-    return *this;
-  }
-  FileCalls& operator-=(const FileCalls& c) {
-    reads -= c.reads;
-    readBytes -= c.readBytes;
-    headerReads -= c.headerReads;
-    writes -= c.writes;
-    syncs -= c.syncs;
-    tryLocks -= c.tryLocks;
-    waitLocks -= c.waitLocks;
-    unlocks -= c.unlocks;
-    maps -= c.maps;
-    other -= c.other;
-    return *this;
-  }
+  FileCalls& operator+=(const FileCalls& c);
+  FileCalls& operator-=(const FileCalls& c);
   friend FileCalls operator-(FileCalls a, const FileCalls& b) { return a -= b; }
   bool operator==(const FileCalls&) const = default;
 };
 
+// Every counter of FileCalls.
+inline constexpr long FileCalls::*kFileCallCounters[] = {
+    &FileCalls::reads, &FileCalls::readBytes, &FileCalls::headerReads, &FileCalls::writes,
+    &FileCalls::syncs, &FileCalls::tryLocks,  &FileCalls::waitLocks,   &FileCalls::unlocks,
+    &FileCalls::maps,  &FileCalls::other,
+};
+
+inline FileCalls& FileCalls::operator+=(const FileCalls& c) {
+  for (long FileCalls::*counter : kFileCallCounters) this->*counter += c.*counter;
+  return *this;
+}
+
+inline FileCalls& FileCalls::operator-=(const FileCalls& c) {
+  for (long FileCalls::*counter : kFileCallCounters) this->*counter -= c.*counter;
+  return *this;
+}
+
 // A file opened through a CountingEnv.
-class CountingFile : public File {
+class CountingFile : public FileWrapper {
  public:
   // Counts into `own` (the file's path) and `all` (every file).
   CountingFile(std::unique_ptr<File> f, FileCalls& own, FileCalls& all, bool refuseMapShared)
-      : f_(std::move(f)), own_(own), all_(all), refuseMapShared_(refuseMapShared) {}
+      : FileWrapper(std::move(f)), own_(own), all_(all), refuseMapShared_(refuseMapShared) {}
 
   // Run right after each unlock has been passed on: the moment another
   // station may get in.
   std::function<void()> onUnlock;
 
   int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-    count([&](FileCalls& c) {
-      ++c.reads;
-      c.readBytes += static_cast<long>(n);
-      if (off == 0) ++c.headerReads;
-    });
-    return f_->readAt(off, buf, n, got);
+    count(&FileCalls::reads);
+    count(&FileCalls::readBytes, static_cast<long>(n));
+    if (off == 0) count(&FileCalls::headerReads);
+    return FileWrapper::readAt(off, buf, n, got);
   }
   int writeAt(uint64_t off, const void* buf, size_t n) override {
-    count([](FileCalls& c) { ++c.writes; });
-    return f_->writeAt(off, buf, n);
+    count(&FileCalls::writes);
+    return FileWrapper::writeAt(off, buf, n);
   }
   int size(uint64_t& out) override {
-    count([](FileCalls& c) { ++c.other; });
-    return f_->size(out);
+    count(&FileCalls::other);
+    return FileWrapper::size(out);
   }
   int truncate(uint64_t len) override {
-    count([](FileCalls& c) { ++c.other; });
-    return f_->truncate(len);
+    count(&FileCalls::other);
+    return FileWrapper::truncate(len);
   }
   int sync() override {
-    count([](FileCalls& c) { ++c.syncs; });
-    return f_->sync();
+    count(&FileCalls::syncs);
+    return FileWrapper::sync();
   }
   bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
-    count([](FileCalls& c) { ++c.tryLocks; });
-    return f_->tryLock(off, len, kind);
+    count(&FileCalls::tryLocks);
+    return FileWrapper::tryLock(off, len, kind);
   }
   int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
-    count([](FileCalls& c) { ++c.waitLocks; });
-    return f_->waitLock(off, len, kind);
+    count(&FileCalls::waitLocks);
+    return FileWrapper::waitLock(off, len, kind);
   }
   void unlock(uint64_t off, uint64_t len) override {
-    count([](FileCalls& c) { ++c.unlocks; });
-    f_->unlock(off, len);
+    count(&FileCalls::unlocks);
+    FileWrapper::unlock(off, len);
     if (onUnlock) onUnlock();
   }
   void prepareStores(uint64_t off, uint64_t len) override {
-    count([](FileCalls& c) { ++c.other; });
-    f_->prepareStores(off, len);
+    count(&FileCalls::other);
+    FileWrapper::prepareStores(off, len);
   }
-  uint64_t fileSystemType() override { return f_->fileSystemType(); }
 
  protected:
   const uint8_t* doMapPrefix(size_t len) override {
-    count([](FileCalls& c) { ++c.maps; });
-    return f_->mapPrefix(len);
+    count(&FileCalls::maps);
+    return FileWrapper::doMapPrefix(len);
   }
   uint8_t* doMapShared(uint64_t len, bool writable) override {
     if (refuseMapShared_) return nullptr;
-    count([](FileCalls& c) { ++c.maps; });
-    return f_->mapShared(len, writable);
+    count(&FileCalls::maps);
+    return FileWrapper::doMapShared(len, writable);
   }
 
  private:
-  template <class F>
-  void count(F add) {
-    add(own_);
-    add(all_);
+  void count(long FileCalls::*counter, long by = 1) {
+    own_.*counter += by;
+    all_.*counter += by;
   }
 
-  std::unique_ptr<File> f_;
   FileCalls& own_;
   FileCalls& all_;
   bool refuseMapShared_;

@@ -199,6 +199,43 @@ class File {
   }
 };
 
+// A File that hands every call to another one, which it owns: test doubles
+// derive from it and override only what they change (counting, a network
+// file system, a full disk). A mapping asked of it is asked of the inner
+// file, under the inner file's own mapping policy.
+class FileWrapper : public File {
+ public:
+  explicit FileWrapper(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+  File& inner() { return *inner_; }
+  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+    return inner_->readAt(off, buf, n, got);
+  }
+  int writeAt(uint64_t off, const void* buf, size_t n) override {
+    return inner_->writeAt(off, buf, n);
+  }
+  int size(uint64_t& out) override { return inner_->size(out); }
+  int truncate(uint64_t len) override { return inner_->truncate(len); }
+  int sync() override { return inner_->sync(); }
+  bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
+    return inner_->tryLock(off, len, kind);
+  }
+  int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
+    return inner_->waitLock(off, len, kind);
+  }
+  void unlock(uint64_t off, uint64_t len) override { inner_->unlock(off, len); }
+  uint64_t fileSystemType() override { return inner_->fileSystemType(); }
+  void prepareStores(uint64_t off, uint64_t len) override { inner_->prepareStores(off, len); }
+
+ protected:
+  const uint8_t* doMapPrefix(size_t len) override { return inner_->mapPrefix(len); }
+  uint8_t* doMapShared(uint64_t len, bool writable) override {
+    return inner_->mapShared(len, writable);
+  }
+
+ private:
+  std::unique_ptr<File> inner_;
+};
+
 enum class OpenMode {
   Read,        // existing file, read only
   ReadWrite,   // existing file, read and write

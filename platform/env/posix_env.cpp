@@ -231,9 +231,8 @@ std::string PosixEnv::resolve(const std::string& path_in) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return path;
   auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ::opendir(dirOf(path).c_str());
   if (!d) return path;
   std::string found;
   while (struct dirent* e = ::readdir(d)) {

@@ -25,25 +25,11 @@
 
 namespace pos {
 
-class RemoteFile : public File {
+class RemoteFile : public FileWrapper {
  public:
-  RemoteFile(std::unique_ptr<File> f, uint64_t type) : f_(std::move(f)), type_(type) {}
+  RemoteFile(std::unique_ptr<File> f, uint64_t type) : FileWrapper(std::move(f)), type_(type) {}
 
   uint64_t fileSystemType() override { return type_; }
-  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-    return f_->readAt(off, buf, n, got);
-  }
-  int writeAt(uint64_t off, const void* buf, size_t n) override { return f_->writeAt(off, buf, n); }
-  int size(uint64_t& out) override { return f_->size(out); }
-  int truncate(uint64_t len) override { return f_->truncate(len); }
-  int sync() override { return f_->sync(); }
-  bool tryLock(uint64_t off, uint64_t len, LockKind kind) override {
-    return f_->tryLock(off, len, kind);
-  }
-  int waitLock(uint64_t off, uint64_t len, LockKind kind) override {
-    return f_->waitLock(off, len, kind);
-  }
-  void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
 
  protected:
   const uint8_t* doMapPrefix(size_t len) override { return snapshot(prefix_, len); }
@@ -53,11 +39,10 @@ class RemoteFile : public File {
   uint8_t* snapshot(std::vector<uint8_t>& copy, uint64_t len) {
     copy.assign(len, 0);
     size_t got = 0;
-    if (f_->readAt(0, copy.data(), copy.size(), got) != 0 || got != len) return nullptr;
+    if (inner().readAt(0, copy.data(), copy.size(), got) != 0 || got != len) return nullptr;
     return copy.data();
   }
 
-  std::unique_ptr<File> f_;
   uint64_t type_;
   std::vector<uint8_t> prefix_, shared_;
 };

@@ -300,7 +300,7 @@ static_assert(argumentsFit(), "a built-in takes more arguments than kMaxBuiltinA
 long long Call::whole(size_t i) const { return expr::whole(args_[i].n()); }
 
 Value Call::overflow() {
-  raiseError(ctx_, EG_ARG, 1209, "String overflow", fn_.name, false);
+  raiseError(ctx_, EG_ARG, 1209, "String overflow", fn_.name);
   return Value();
 }
 

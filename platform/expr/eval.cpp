@@ -124,24 +124,23 @@ class Evaluator {
 
   // --- errors -------------------------------------------------------------
 
-  ErrorChoice raise(int genCode, int subCode, const char* description, std::string operation,
-                    bool canRetry) {
-    return raiseError(ctx_, genCode, subCode, description, std::move(operation), canRetry);
+  ErrorChoice raise(int genCode, int subCode, const char* description, std::string operation) {
+    return raiseError(ctx_, genCode, subCode, description, std::move(operation));
   }
 
   Value opError(Op op) {
     const OpInfo info = opInfo(op);
-    raise(EG_ARG, info.code, "Argument error", info.name, false);
+    raise(EG_ARG, info.code, "Argument error", info.name);
     return Value();
   }
 
   Value zeroDivide(int code, const char* op) {
-    raise(EG_ZERODIV, code, "Zero divisor", op, false);
+    raise(EG_ZERODIV, code, "Zero divisor", op);
     return Value(0);
   }
 
   Value overflow(const char* op) {
-    raise(EG_ARG, 1209, "String overflow", op, false);
+    raise(EG_ARG, 1209, "String overflow", op);
     return Value();
   }
 
@@ -151,8 +150,7 @@ class Evaluator {
     for (;;) {
       Value v;
       if (ctx_.readName(n.name, v)) return v;
-      if (raise(EG_NOVAR, 1003, "Variable does not exist", n.name, true) == ErrorChoice::Default)
-        return Value();
+      if (ctx_.errors().raise(noVariableError(n.name)) == ErrorChoice::Default) return Value();
     }
   }
 
@@ -165,8 +163,7 @@ class Evaluator {
       else found = ctx_.readAliasField(n.alias, n.name, v);
       if (found) return v;
       const std::string what = n.op == Op::AliasField ? n.alias + "->" + n.name : n.name;
-      if (raise(EG_NOVAR, 1003, "Variable does not exist", what, true) == ErrorChoice::Default)
-        return Value();
+      if (ctx_.errors().raise(noVariableError(what)) == ErrorChoice::Default) return Value();
     }
   }
 
@@ -273,7 +270,7 @@ class Evaluator {
     for (const auto& k : n.kids) args.push_back(run(*k));
     Value out;
     if (ctx_.callRoutine(n.name, args, out)) return out;
-    raise(EG_NOFUNC, 1001, "Undefined function", n.name, false);
+    raise(EG_NOFUNC, 1001, "Undefined function", n.name);
     return Value();
   }
 
@@ -302,7 +299,7 @@ class Evaluator {
       result = fn.fn(call);
     }
     if (result) return std::move(*result);
-    raise(EG_ARG, fn.code, "Argument error", fn.name, false);
+    raise(EG_ARG, fn.code, "Argument error", fn.name);
     return Value();
   }
 
@@ -319,16 +316,9 @@ long long whole(double d) {
 }
 
 ErrorChoice raiseError(Context& ctx, int genCode, int subCode, const char* description,
-                       std::string operation, bool canRetry) {
-  Error e;
-  e.subsystem = "BASE";
-  e.genCode = genCode;
-  e.subCode = subCode;
-  e.description = description;
-  e.operation = std::move(operation);
-  e.canRetry = canRetry;
-  e.canDefault = true;
-  return ctx.errors().raise(e);
+                       std::string operation) {
+  return ctx.errors().raise(
+      baseError(genCode, subCode, description, std::move(operation), false, true));
 }
 
 Value Expression::eval(Context& ctx) const {

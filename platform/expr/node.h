@@ -57,10 +57,10 @@ class Node {
 // Helpers shared by the evaluator, the built-ins and the formatting.
 
 class Context;
-// Raises an error of subsystem "BASE" that allows Default through the
-// context's handler and gives the handler's answer.
+// Raises an error of subsystem "BASE" that allows Default (not Retry)
+// through the context's handler and gives the handler's answer.
 ErrorChoice raiseError(Context& ctx, int genCode, int subCode, const char* description,
-                       std::string operation, bool canRetry);
+                       std::string operation);
 // A number as a whole count, cut toward zero and held within +-10^15, so
 // that no conversion can overflow (NaN gives 0).
 long long whole(double d);

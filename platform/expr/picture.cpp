@@ -34,7 +34,6 @@ struct Parts {
 bool isDigitPlace(char t) { return t == '9' || t == '#'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The kind of a position of a text template.
 Slot textSlot(char t) {
@@ -131,7 +130,7 @@ std::string textTemplate(const std::string& s, std::string_view tmpl, bool inser
     }
     const char c = i < s.size() ? s[i] : ' ';
     ++i;
-    out += slot == Slot::Upper ? capital(c) : c;
+    out += slot == Slot::Upper ? upperChar(c) : c;
   }
   return out;
 }
@@ -215,7 +214,7 @@ bool EditMask::editable(size_t pos) const { return pos < slots_.size() && slots_
 
 char EditMask::accept(size_t pos, char typed) const {
   if (pos >= slots_.size()) return 0;
-  const char up = capital(typed);
+  const char up = upperChar(typed);
   bool ok = false;
   switch (slots_[pos]) {
     case Slot::Literal: return 0;

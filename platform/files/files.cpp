@@ -144,9 +144,11 @@ bool ByteFiles::copy(const std::string& from, const std::string& to) {
   err_ = openFile(env_.resolve(from), Access::Read, Share::DenyNone, src);
   if (err_ != 0) return false;
   const std::string path = env_.resolve(to);
+  // Not replaced under another station that has it open; held exclusively
+  // until the copy has taken its place, so that no station opens it
+  // meanwhile.
+  std::unique_ptr<File> old;
   if (env_.exists(path)) {
-    // Not replaced under another station that has it open.
-    std::unique_ptr<File> old;
     err_ = openFile(path, Access::ReadWrite, Share::Exclusive, old);
     if (err_ != 0) return false;
   }

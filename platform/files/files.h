@@ -50,7 +50,8 @@ class ByteFiles {
   bool exists(const std::string& name);
   // Copies `from` to `to`. The source is opened shared, so a file that
   // another station holds exclusively is not copied (EACCES), nor is `to`
-  // replaced while another station has it open (EACCES). The copy is
+  // replaced while another station has it open (EACCES); an existing `to`
+  // is held exclusively until the copy has replaced it. The copy is
   // written beside `to` under a temporary name, synced and renamed onto
   // it: at every instant, a crash included, `to` is missing, the old file
   // or the whole copy, never a part. On failure nothing is left behind.

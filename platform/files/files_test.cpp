@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/table/table_test_util.h"
 
@@ -120,35 +121,31 @@ TEST_F(FilesTest, CopyAndRemove) {
 }
 
 // A disk that fills up: writes through files opened here fail with ENOSPC
-// once `room` bytes have been written.
-class FullDiskEnv : public PosixEnv {
+// once `room` bytes have been written. `onWrite` runs before every write.
+class FullDiskEnv : public EnvWrapper {
  public:
-  using PosixEnv::PosixEnv;
+  using EnvWrapper::EnvWrapper;
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
     std::unique_ptr<File> f;
-    const int rc = PosixEnv::open(path, mode, f);
-    if (rc == 0) out = std::make_unique<Limited>(std::move(f), room);
+    const int rc = EnvWrapper::open(path, mode, f);
+    if (rc == 0) out = std::make_unique<Limited>(std::move(f), *this);
     return rc;
   }
   uint64_t room = 0;
+  std::function<void()> onWrite;
 
  private:
-  struct Limited : File {
-    Limited(std::unique_ptr<File> f, uint64_t& room) : f_(std::move(f)), room_(room) {}
-    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override { return f_->readAt(off, buf, n, got); }
+  struct Limited : FileWrapper {
+    Limited(std::unique_ptr<File> f, FullDiskEnv& disk)
+        : FileWrapper(std::move(f)), room_(disk.room), onWrite_(disk.onWrite) {}
     int writeAt(uint64_t off, const void* buf, size_t n) override {
+      if (onWrite_) onWrite_();
       if (n > room_) return ENOSPC;
       room_ -= n;
-      return f_->writeAt(off, buf, n);
+      return FileWrapper::writeAt(off, buf, n);
     }
-    int size(uint64_t& out) override { return f_->size(out); }
-    int truncate(uint64_t len) override { return f_->truncate(len); }
-    int sync() override { return f_->sync(); }
-    bool tryLock(uint64_t off, uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
-    int waitLock(uint64_t off, uint64_t len, LockKind k) override { return f_->waitLock(off, len, k); }
-    void unlock(uint64_t off, uint64_t len) override { f_->unlock(off, len); }
-    std::unique_ptr<File> f_;
     uint64_t& room_;
+    std::function<void()>& onWrite_;
   };
 };
 
@@ -156,7 +153,7 @@ TEST_F(FilesTest, ACopyIsWholeOrNotThere) {
   const std::string big(200000, 'p');
   writeFile(p("pers.dbf"), big);
   writeFile(p("old.dbf"), "old");
-  FullDiskEnv full(clock);
+  FullDiskEnv full(env);
   ByteFiles files(full);
   full.room = 100000;  // the disk fills up in the middle of the copy
   EXPECT_FALSE(files.copy(p("pers.dbf"), p("new.dbf")));
@@ -178,6 +175,23 @@ TEST_F(FilesTest, ACopyIsWholeOrNotThere) {
   // Nor is a file copied onto itself emptied.
   EXPECT_FALSE(bf.copy(p("pers.dbf"), p("pers.dbf")));
   EXPECT_EQ(readFile(p("pers.dbf")), big);
+}
+
+TEST_F(FilesTest, NoStationOpensTheDestinationWhileACopyReplacesIt) {
+  writeFile(p("pers.dbf"), "new");
+  writeFile(p("old.dbf"), "old");
+  FullDiskEnv disk(env);
+  disk.room = 1 << 20;
+  ByteFiles files(disk);
+  int opened = 0, err = 0;
+  disk.onWrite = [&] {  // another station, while the copy is written
+    opened = bf.open(p("old.dbf"), Access::Read, Share::DenyNone);
+    err = bf.lastError();
+  };
+  EXPECT_TRUE(files.copy(p("pers.dbf"), p("old.dbf")));
+  EXPECT_EQ(opened, -1);
+  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(readFile(p("old.dbf")), "new");
 }
 
 TEST_F(FilesTest, MakeFolderDirectlyAndCopyIntoIt) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/core/value.h"
 #include "platform/printer/escp.h"
 
 namespace pos {
@@ -17,13 +18,6 @@ std::string_view trimmed(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(' ');
   return s.substr(b, e - b + 1);
-}
-
-bool samePort(std::string_view name, std::string_view port) {
-  return name.size() == port.size() &&
-         std::equal(name.begin(), name.end(), port.begin(), [](char a, char b) {
-           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-         });
 }
 
 // A row or column: the fraction cut toward zero, below 0 counted as 0, held
@@ -45,7 +39,7 @@ Error printerError(int genCode, int subCode, const char* what, const std::string
 PrinterTarget printerTarget(Env& env, std::string_view given) {
   std::string_view name = trimmed(given);
   for (std::string_view port : kPorts) {
-    if (!samePort(name, port)) continue;
+    if (!sameName(name, port)) continue;
     std::string path = env.variable(std::string(kPortVariablePrefix) + std::string(port));
     if (!path.empty()) return {path, OpenMode::AppendExisting};
     return {env.resolve(std::string(port)), OpenMode::Append};

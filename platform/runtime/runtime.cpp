@@ -101,8 +101,7 @@ Runtime::Frame::Frame(Runtime& rt, std::string_view name) : rt_(rt) {
   if (rt_.depth_ == rt_.chain_.size()) rt_.chain_.emplace_back();
   std::string& slot = rt_.chain_[rt_.depth_++];
   slot.assign(name);
-  for (char& c : slot)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : slot) c = upperChar(c);
   rt_.vars.enterFrame();
 }
 
@@ -111,39 +110,27 @@ Runtime::Frame::~Frame() {
   --rt_.depth_;
 }
 
-std::string Runtime::chainText() const {
+namespace {
+
+// "Called from NAME" lines for the routines of `frames`, innermost first.
+std::string calledFrom(std::span<const std::string> frames) {
   std::string out;
-  const auto f = frames();
-  for (auto it = f.rbegin(); it != f.rend(); ++it) out += "Called from " + *it + "\n";
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) out += "Called from " + *it + "\n";
   return out;
 }
+
+}  // namespace
+
+std::string Runtime::chainText() const { return calledFrom(frames()); }
 
 // --- names --------------------------------------------------------------------
 
 bool Runtime::readName(std::string_view name, Value& out) {
-  auto& a = db.area();
-  if (a.used()) {
-    int i = a.fieldIndex(name);
-    if (i >= 0) {
-      out = a.get(i);
-      return true;
-    }
-  }
-  if (Value* v = vars.find(name)) {
-    out = *v;
-    return true;
-  }
-  return false;
+  return readField(name, out) || readVariable(name, out);
 }
 
 bool Runtime::readAliasField(std::string_view alias, std::string_view field, Value& out) {
-  if (sameName(alias, "M") || sameName(alias, "MEMVAR")) {
-    if (Value* v = vars.find(field)) {
-      out = *v;
-      return true;
-    }
-    return false;
-  }
+  if (sameName(alias, "M") || sameName(alias, "MEMVAR")) return readVariable(field, out);
   table::WorkArea* a = sameName(alias, "FIELD") ? &db.area() : db.findAlias(alias);
   if (!a || !a->used()) return false;
   int i = a->fieldIndex(field);
@@ -160,12 +147,15 @@ bool Runtime::readVariable(std::string_view name, Value& out) {
   return false;
 }
 
+int Runtime::currentField(std::string_view name) {
+  table::WorkArea& a = db.area();
+  return a.used() ? a.fieldIndex(name) : -1;
+}
+
 bool Runtime::readField(std::string_view name, Value& out) {
-  auto& a = db.area();
-  if (!a.used()) return false;
-  int i = a.fieldIndex(name);
+  const int i = currentField(name);
   if (i < 0) return false;
-  out = a.get(i);
+  out = db.area().get(i);
   return true;
 }
 
@@ -185,15 +175,11 @@ Value Runtime::read(std::string_view name) {
 }
 
 void Runtime::assign(std::string_view name, const Value& v) {
-  auto& a = db.area();
-  if (a.used()) {
-    int i = a.fieldIndex(name);
-    if (i >= 0) {
-      a.put(i, v);
-      return;
-    }
+  if (const int i = currentField(name); i >= 0) {
+    db.area().put(i, v);
+  } else {
+    vars.assign(name, v);
   }
-  vars.assign(name, v);
 }
 
 Value Runtime::var(std::string_view name) {
@@ -222,15 +208,12 @@ void Runtime::fail(Error e) {
 }
 
 void Runtime::cancel() {
-  std::string out = "Cancelled at: ";
+  // The innermost routine names the place; its callers follow as in the
+  // error output.
   const auto f = frames();
-  if (f.empty()) {
-    out += "\n";
-  } else {
-    out += f.back() + "\n";
-    for (auto it = f.rbegin() + 1; it != f.rend(); ++it) out += "Called from " + *it + "\n";
-  }
-  writeErrorOutput(out);
+  const auto callers = f.empty() ? f : f.first(f.size() - 1);
+  writeErrorOutput("Cancelled at: " + (f.empty() ? std::string() : f.back()) + "\n" +
+                   calledFrom(callers));
   throw ProgramEnd{0};
 }
 

@@ -19,9 +19,9 @@
 //    assign() writes a name the same way.
 //  - The settings (platform/core/settings.h) live here; the table engine,
 //    the console and the printer read and write them, never a copy of their
-//    own. The
-//    evaluator's date format and two-digit-year epoch are settings.dateFormat
-//    and settings.epoch; its DATE() is today() (the environment's clock).
+//    own. The evaluator's date format and two-digit-year epoch are
+//    settings.dateFormat and settings.epoch; its DATE() is today() (the
+//    environment's clock).
 //  - Text at a row and column (say) goes to the screen, or to the printer
 //    when the output device is the printer; line output of the console
 //    (qout, qqout, the key wait's prompt) is copied to the printer while the
@@ -186,6 +186,9 @@ class Runtime : public expr::Context {
     RoutineFn fn;
   };
   const Registered* find(std::string_view name) const;
+  // The index of the field `name` in the current work area; -1 when the
+  // area is unused or its table has no such field.
+  int currentField(std::string_view name);
   Value run(const Registered& r, Args& args);
 
   Dispatch dispatch_;
