@@ -308,12 +308,7 @@ void WorkArea::commit() {
   if (!used()) return;
   writePending();
   rec_.sync();
-  // The index objects keep their own descriptors; a sync through another
-  // descriptor of the same file commits the same data.
-  for (auto& o : orders_) {
-    std::unique_ptr<File> f;
-    if (eng_.env().open(o->path, OpenMode::Read, f) == 0) f->sync();
-  }
+  for (auto& o : orders_) o->idx->sync();  // a failure is not reported
 }
 
 void WorkArea::prepareRewrite() {
