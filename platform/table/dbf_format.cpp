@@ -121,20 +121,6 @@ std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out) {
   return "";
 }
 
-std::string encodeFixedHeader(const DbfHeader& h) {
-  std::string s(kHeaderFixed, '\0');
-  s[0] = static_cast<char>(h.marker);
-  s[1] = static_cast<char>(h.year >= 1900 ? h.year - 1900 : h.year);
-  s[2] = static_cast<char>(h.month);
-  s[3] = static_cast<char>(h.day);
-  for (int i = 0; i < 4; ++i) s[4 + i] = static_cast<char>((h.recCount >> (8 * i)) & 0xFF);
-  s[8] = static_cast<char>(h.headerLen & 0xFF);
-  s[9] = static_cast<char>(h.headerLen >> 8);
-  s[10] = static_cast<char>(h.recLen & 0xFF);
-  s[11] = static_cast<char>(h.recLen >> 8);
-  return s;
-}
-
 Value decodeField(const FieldDesc& f, const char* rec) {
   const char* p = rec + f.offset;
   switch (f.type) {

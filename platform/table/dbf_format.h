@@ -47,9 +47,6 @@ constexpr uint8_t kEofByte = 0x1A;
 // otherwise why the file is no table this engine can read.
 std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out);
 
-// The 32-byte fixed part of a header for `h` (marker, date, count, lengths).
-std::string encodeFixedHeader(const DbfHeader& h);
-
 // Reads the value of field `f` from a record buffer (`rec` points at the flag
 // byte). C and M give their bytes, N a number with the field's decimals
 // (all blanks: 0), D a date (blanks or an invalid date: the empty date),

@@ -34,7 +34,7 @@ void putDate(char* p, const Date& d) {
 
 }  // namespace
 
-RecordFile::OpenResult RecordFile::open(Env& env, const std::string& path, const std::string& shown,
+OpenResult RecordFile::open(Env& env, const std::string& path, const std::string& shown,
                                         bool exclusive, bool readOnly, Error& err) {
   std::unique_ptr<File> f;
   int rc = env.open(path, readOnly ? OpenMode::Read : OpenMode::ReadWrite, f);

@@ -198,8 +198,6 @@ class WorkArea {
   struct Order;
   class NaturalOrder;
   class IndexOrder;
-  enum class OpenResult { Ok, Sharing, Failed };
-
   OpenResult open(const std::string& shownName, const std::string& path, const std::string& alias,
                   bool exclusive, bool readOnly, Error& err);
   void close();
@@ -228,8 +226,7 @@ class WorkArea {
   long skipIn(RecordOrder& order, long n);
 
   // Orders (orders.cpp).
-  enum class AddResult { Ok, Sharing, Failed };
-  AddResult openOrder(const std::string& shownName, const std::string& path, Error& err);
+  OpenResult openOrder(const std::string& shownName, const std::string& path, Error& err);
   bool addOrderWithRetry(const std::string& file);
   void keyOf(const Order& o, const char* rec, std::string& out);
   Order* controlling();
