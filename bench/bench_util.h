@@ -1,8 +1,8 @@
 // Small helpers shared by the bench programs: a wall-clock timer, peak
 // memory (all of it, and the program's own apart from pages of mapped
 // files), running a measurement in a fresh child process (so that its peak
-// memory is its own), an Env that counts the calls made on the files, and
-// number formatting.
+// memory is its own) and keeping the fastest of several, recording the
+// calls counted on the files, the steps asked for, and number formatting.
 #pragma once
 
 #include <sys/resource.h>
@@ -228,51 +228,38 @@ inline std::string fixed(double v, int decimals) {
 
 inline std::string mib(double kb) { return fixed(kb / 1024.0, 1) + " MiB"; }
 
-// Calls made on the files of one Env, by kind (pos::FileCalls), and how
-// the bench records them.
-struct CallCounts : FileCalls {
-  CallCounts() = default;
-  CallCounts(const FileCalls& c) : FileCalls(c) {}  // NOLINT: implicit on purpose
-  // Records the counts under `prefix` divided by `per` (calls per item).
-  void record(Results& r, const std::string& prefix, double per) const {
-    r[prefix + "reads"] = static_cast<double>(reads) / per;
-    r[prefix + "writes"] = static_cast<double>(writes) / per;
-    r[prefix + "locks"] = static_cast<double>(locks()) / per;
-    r[prefix + "unlocks"] = static_cast<double>(unlocks) / per;
-    r[prefix + "syncs"] = static_cast<double>(syncs) / per;
-    r[prefix + "total"] = static_cast<double>(total()) / per;
-  }
-};
-// The counts since `before`, with the bench's record().
-inline CallCounts operator-(const FileCalls& now, const CallCounts& before) {
-  return now - static_cast<const FileCalls&>(before);
+// Records calls made on files (counted by pos::CountingEnv, whose every
+// call of PosixEnv's File is one system call) under `prefix`, divided by
+// `per` (calls per item).
+inline void recordCalls(const FileCalls& c, Results& r, const std::string& prefix, double per) {
+  r[prefix + "reads"] = static_cast<double>(c.reads) / per;
+  r[prefix + "writes"] = static_cast<double>(c.writes) / per;
+  r[prefix + "locks"] = static_cast<double>(c.locks()) / per;
+  r[prefix + "unlocks"] = static_cast<double>(c.unlocks) / per;
+  r[prefix + "syncs"] = static_cast<double>(c.syncs) / per;
+  r[prefix + "total"] = static_cast<double>(c.total()) / per;
 }
 
-// The counting Env of the tests (platform/env/counting_env.h) with the
-// calls on all files together as `counts`. Each call of PosixEnv's File is
-// one system call (a short read or write aside), so the counts are the
-// system calls made on table and index files.
-class CountingEnv : public pos::CountingEnv {
- public:
-  explicit CountingEnv(Env& inner) : pos::CountingEnv(inner) {}
+// Runs `fn` in a fresh child `times` times and keeps the run whose `key`
+// (by default its "seconds") is smallest; a failed run is kept at once.
+inline Results fastestOf(long times, const std::function<void(Results&)>& fn,
+                         const std::function<double(const Results&)>& key =
+                             [](const Results& r) { return get(r, "seconds"); }) {
+  Results best;
+  for (long i = 0; i < times; ++i) {
+    Results r = runInChild(fn);
+    if (get(r, "failed") != 0) return r;
+    if (i == 0 || key(r) < key(best)) best = r;
+  }
+  return best;
+}
 
-  // The live counts, read as CallCounts.
-  class Counts {
-   public:
-    explicit Counts(const FileCalls& now) : now_(now) {}
-    operator CallCounts() const { return now_; }  // NOLINT: implicit on purpose
-    void record(Results& r, const std::string& prefix, double per) const {
-      CallCounts(now_).record(r, prefix, per);
-    }
-    friend CallCounts operator-(const Counts& now, const CallCounts& before) {
-      return now.now_ - before;
-    }
-
-   private:
-    const FileCalls& now_;
-  };
-  const Counts counts{total()};
-};
+// Whether `step` is among the comma-separated steps of --only (all when
+// it is empty).
+inline bool wants(const std::string& only, const std::string& step) {
+  if (only.empty()) return true;
+  return ("," + only + ",").find("," + step + ",") != std::string::npos;
+}
 
 // A folder for the bench's files: under `parent` (or the system's temporary
 // folder), removed at the end unless kept.

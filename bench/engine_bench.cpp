@@ -102,7 +102,7 @@ void writePass(const std::string& dir, Results& out, bool exclusive = false) {
   auto& a = shop.area();
   const int vend = shop.field("M_VEND");
   a.goTop();
-  const CallCounts before = shop.env.counts;
+  const FileCalls before = shop.env.total();
   Timer t;
   long n = 0;
   while (!a.eof()) {
@@ -117,7 +117,7 @@ void writePass(const std::string& dir, Results& out, bool exclusive = false) {
   out["seconds"] = t.seconds();
   out["loop_seconds"] = loop;
   out["records"] = static_cast<double>(n);
-  (shop.env.counts - before).record(out, "calls_", static_cast<double>(n));
+  recordCalls(shop.env.total() - before, out, "calls_", static_cast<double>(n));
 }
 
 // --- seek -------------------------------------------------------------------
@@ -144,7 +144,7 @@ void seekPass(const std::string& dir, Results& out) {
   Shop shop(dir);
   auto& a = shop.area();
   a.goTop();
-  const CallCounts before = shop.env.counts;
+  const FileCalls before = shop.env.total();
   long found = 0;
   Value key{std::string(ks, ' ')};
   Timer t;
@@ -156,7 +156,7 @@ void seekPass(const std::string& dir, Results& out) {
   out["records"] = static_cast<double>(n);
   out["found"] = static_cast<double>(found);
   out["depth"] = ntxDepth(dir + "/MASTPOS1.NTX");
-  (shop.env.counts - before).record(out, "calls_", static_cast<double>(n));
+  recordCalls(shop.env.total() - before, out, "calls_", static_cast<double>(n));
 }
 
 // --- skip -------------------------------------------------------------------
@@ -164,13 +164,13 @@ void seekPass(const std::string& dir, Results& out) {
 void skipPass(const std::string& dir, Results& out, bool exclusive = false) {
   Shop shop(dir, true, exclusive);
   auto& a = shop.area();
-  const CallCounts before = shop.env.counts;
+  const FileCalls before = shop.env.total();
   Timer t;
   long n = 0;
   for (a.goTop(); !a.eof(); a.skip(1)) ++n;
   out["seconds"] = t.seconds();
   out["records"] = static_cast<double>(n);
-  (shop.env.counts - before).record(out, "calls_", static_cast<double>(n));
+  recordCalls(shop.env.total() - before, out, "calls_", static_cast<double>(n));
 }
 
 // --- build ------------------------------------------------------------------
@@ -179,7 +179,7 @@ void buildIndex(const std::string& dir, const std::string& keyField, Results& ou
   Shop shop(dir, false);
   auto& a = shop.area();
   const std::string target = dir + "/BENCH_" + keyField;
-  const CallCounts before = shop.env.counts;
+  const FileCalls before = shop.env.total();
   const long rssBefore = currentRssKb();
   Timer t;
   if (!a.createIndex(target, keyField)) throw std::runtime_error("createIndex failed");
@@ -187,7 +187,7 @@ void buildIndex(const std::string& dir, const std::string& keyField, Results& ou
   out["records"] = static_cast<double>(a.lastRec());
   out["rss_before_kb"] = static_cast<double>(rssBefore);
   out["file_bytes"] = static_cast<double>(std::filesystem::file_size(target + ".ntx"));
-  (shop.env.counts - before).record(out, "calls_", 1.0);
+  recordCalls(shop.env.total() - before, out, "calls_", 1.0);
 }
 
 // The floor of a build: read the table once in large chunks, sort the keys
@@ -413,11 +413,6 @@ std::string callsNote(const Results& r) {
   return b;
 }
 
-bool wants(const std::string& only, const std::string& s) {
-  if (only.empty()) return true;
-  return ("," + only + ",").find("," + s + ",") != std::string::npos;
-}
-
 int run(int argc, char** argv) {
   Args args(argc, argv);
   if (args.flag("--help") || args.flag("-h")) {
@@ -480,28 +475,19 @@ int run(int argc, char** argv) {
     // Builds are short: each is run `repeat` times and the fastest run kept,
     // so that a busy machine disturbs the comparison less.
     const long repeat = std::max(1L, args.number("--repeat", 3));
-    auto best = [&](const std::function<void(Results&)>& fn) {
-      Results bestRun;
-      for (long i = 0; i < repeat; ++i) {
-        Results r = runInChild(fn);
-        if (i == 0 || (get(r, "failed") != 0) || get(r, "seconds") < get(bestRun, "seconds")) bestRun = r;
-        if (get(r, "failed") != 0) break;
-      }
-      return bestRun;
-    };
     for (const std::string key : {"M_URT", "M_NAMA"}) {
-      Results b = best([&](Results& out) { buildIndex(dir.path(), key, out); });
+      Results b = fastestOf(repeat, [&](Results& out) { buildIndex(dir.path(), key, out); });
       char note[160];
       std::snprintf(note, sizeof note, "file %s bytes; %ld reads %ld writes %ld syncs",
                     grouped(get(b, "file_bytes")).c_str(), static_cast<long>(get(b, "calls_reads")),
                     static_cast<long>(get(b, "calls_writes")), static_cast<long>(get(b, "calls_syncs")));
       printRow("createIndex " + key, b, note);
-      Results f = best([&](Results& out) { buildFloor(dir.path(), key, get(b, "file_bytes"), out); });
+      Results f = fastestOf(repeat, [&](Results& out) { buildFloor(dir.path(), key, get(b, "file_bytes"), out); });
       std::snprintf(note, sizeof note, "read %.3f + sort %.3f + write&sync %.3f s; build/floor %.2f",
                     get(f, "read_seconds"), get(f, "sort_seconds"), get(f, "write_seconds"),
                     get(f, "seconds") > 0 ? get(b, "seconds") / get(f, "seconds") : 0.0);
       printRow("  floor " + key, f, note);
-      Results s = best([&](Results& out) { sqliteIndex(dir.path(), key, out); });
+      Results s = fastestOf(repeat, [&](Results& out) { sqliteIndex(dir.path(), key, out); });
       std::snprintf(note, sizeof note, "build/SQLite %.2f",
                     get(s, "seconds") > 0 ? get(b, "seconds") / get(s, "seconds") : 0.0);
       printRow("  SQLite CREATE INDEX " + key, s, note);

@@ -100,7 +100,7 @@ void runProgram(const std::string& dir, void (*mainRoutine)(Runtime&), std::stri
     throw std::runtime_error("program ended with " + std::to_string(code) + ": " + errors);
   if (st.row(10).find(finalText) == std::string::npos)
     throw std::runtime_error("no final text on row 10: " + st.row(10));
-  st.env.counts.record(out, "calls_", static_cast<double>(items));
+  recordCalls(st.env.total(), out, "calls_", static_cast<double>(items));
 }
 
 // The floor of the locking protocol on the item master in `dir`: per item
@@ -194,15 +194,15 @@ void nameJobPhases(const std::string& dir, long items, Results& out) {
   out["ready_rss_kb"] = static_cast<double>(currentRssKb());
   out["ready_private_kb"] = static_cast<double>(residentNow().privateKb);
 
-  CallCounts c0 = st.env.counts;
+  const FileCalls c0 = st.env.total();
   Timer t1;
   sarnid::groupNamePass(rt);
   out["pass1_seconds"] = t1.seconds();
   out["pass1_peak_rss_kb"] = static_cast<double>(peakRssKb());
   out["pass1_rss_kb"] = static_cast<double>(currentRssKb());
   out["pass1_private_kb"] = static_cast<double>(residentNow().privateKb);
-  CallCounts c1 = st.env.counts;
-  (c1 - c0).record(out, "pass1_calls_", static_cast<double>(items));
+  const FileCalls c1 = st.env.total();
+  recordCalls(c1 - c0, out, "pass1_calls_", static_cast<double>(items));
 
   Timer t2;
   sarnid::rulePass(rt);
@@ -210,8 +210,8 @@ void nameJobPhases(const std::string& dir, long items, Results& out) {
   out["pass2_peak_rss_kb"] = static_cast<double>(peakRssKb());
   out["pass2_rss_kb"] = static_cast<double>(currentRssKb());
   out["pass2_private_kb"] = static_cast<double>(residentNow().privateKb);
-  CallCounts c2 = st.env.counts;
-  (c2 - c1).record(out, "pass2_calls_", static_cast<double>(items));
+  const FileCalls c2 = st.env.total();
+  recordCalls(c2 - c1, out, "pass2_calls_", static_cast<double>(items));
 
   Timer tf;
   rt.db.flushAll();
@@ -376,27 +376,8 @@ void printTable(const std::vector<SizeReport>& reports) {
   }
 }
 
-// Runs `fn` in a fresh child `times` times and keeps the run whose `key`
-// (seconds) is smallest; a failed run is kept at once.
-Results fastestOf(int times, const std::function<void(Results&)>& fn,
-                  const std::function<double(const Results&)>& key) {
-  Results best;
-  for (int i = 0; i < times; ++i) {
-    Results r = runInChild(fn);
-    if (get(r, "failed") != 0) return r;
-    if (i == 0 || key(r) < key(best)) best = r;
-  }
-  return best;
-}
-
-double programSeconds(const Results& r) { return get(r, "seconds"); }
 double floorSeconds(const Results& r) {
   return get(r, "floor_pass1_seconds") + get(r, "floor_pass2_seconds");
-}
-
-bool wants(const std::string& only, const std::string& step) {
-  if (only.empty()) return true;
-  return ("," + only + ",").find("," + step + ",") != std::string::npos;
 }
 
 int run(int argc, char** argv) {
@@ -442,7 +423,7 @@ int run(int argc, char** argv) {
       std::fflush(stdout);
       s.sarnid2 = fastestOf(repeat, [&](Results& out) {
         runProgram(dir, sarnid2::groupJob, sarnid2::kFinalText, size, out);
-      }, programSeconds);
+      });
     }
     if (wants(only, "sql2") || wants(only, "sql1")) {
       std::printf(", loading SQLite");
@@ -466,7 +447,7 @@ int run(int argc, char** argv) {
       std::fflush(stdout);
       s.sarnid = fastestOf(repeat, [&](Results& out) {
         runProgram(dir, sarnid::nameJob, sarnid::kFinalText, size, out);
-      }, programSeconds);
+      });
     }
     if (wants(only, "sql1")) {
       std::printf(", SQLite sarnid");

@@ -206,8 +206,8 @@ void measure(const std::string& dir, Results& out) {
     out[p + "median_ms"] = v[v.size() / 2].ms;
     out[p + "max_ms"] = v.back().ms;
     out[p + "rows"] = static_cast<double>(rowsRead) / n;
-    CallCounts(calls).record(out, p + "calls_", n);
-    if (rowsRead > 0) CallCounts(calls).record(out, p + "row_", static_cast<double>(rowsRead));
+    recordCalls(calls, out, p + "calls_", n);
+    if (rowsRead > 0) recordCalls(calls, out, p + "row_", static_cast<double>(rowsRead));
     out[p + "opens"] = static_cast<double>(calls.other) / n;
   }
 }

@@ -77,6 +77,7 @@ class NtxImpl final : public NtxIndex {
   uint16_t keyDecimals() const override { return hdr_.decimals; }
   bool unique() const override { return hdr_.unique; }
   const Status& lastStatus() const override { return status_; }
+  int sync() override { return file_->sync(); }
 
   bool first(Entry& out) override {
     Op op(*this, LockKind::Shared);
@@ -437,34 +438,29 @@ class NtxImpl final : public NtxIndex {
     return out;
   }
 
+  // Every change of the index increases the version and rewrites the
+  // fields that commitHeader() writes, so while the header's bytes read the
+  // same there the cached pages and the known file size still hold.
+  bool headerUnchanged(const unsigned char* h) const {
+    return fmt::rd16(h) == hdr_.signature && fmt::rd16(h + 2) == hdr_.version &&
+           fmt::rd32(h + 4) == hdr_.root && fmt::rd32(h + 8) == hdr_.freeHead;
+  }
+
   bool refreshHeader(bool first) {
-    // The header as every station sees it, without a read call: while the
-    // fields that each change of the index rewrites read the same, the
-    // cached pages and the known file size still hold. (Read under the
-    // index lock, so no writer is halfway through them.) The mapping is
+    // The header as every station sees it, without a read call (read under
+    // the index lock, so no writer is halfway through it). The mapping is
     // only there where the file system keeps it in step with every station
     // (File::mapPrefix refuses it elsewhere); then the header is read.
     if (!first && trusted_) {
       if (!headerMap_) headerMap_ = file_->mapPrefix(kPage);
-      const uint8_t* m = headerMap_;
-      if (m && fmt::rd16(m) == hdr_.signature && fmt::rd16(m + 2) == hdr_.version &&
-          fmt::rd32(m + 4) == hdr_.root && fmt::rd32(m + 8) == hdr_.freeHead) {
-        return true;
-      }
+      if (headerMap_ && headerUnchanged(headerMap_)) return true;
     }
     unsigned char page[kPage];
     size_t got = 0;
     int rc = file_->readAt(0, page, kPage, got);
     if (rc != 0) return ioError(rc, "cannot read the index header");
     if (got != kPage) return corrupt("index file shorter than its header");
-    // Every change of the index increases the version and rewrites these
-    // fields, so while they read the same the cached pages and the known
-    // file size still hold.
-    if (!first && trusted_ && fmt::rd16(page) == hdr_.signature &&
-        fmt::rd16(page + 2) == hdr_.version && fmt::rd32(page + 4) == hdr_.root &&
-        fmt::rd32(page + 8) == hdr_.freeHead) {
-      return true;
-    }
+    if (!first && trusted_ && headerUnchanged(page)) return true;
     uint64_t size = 0;
     rc = file_->size(size);
     if (rc != 0) return ioError(rc, "cannot read the index size");

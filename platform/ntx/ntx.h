@@ -109,6 +109,9 @@ class NtxIndex {
   // index, when its key is there with any record.
   virtual Status insert(const Entry& e) = 0;
   virtual Status remove(const Entry& e) = 0;  // no-op when absent
+  // Has the system commit the index file (every change made so far becomes
+  // durable); takes no lock. Returns 0 or an errno.
+  virtual int sync() = 0;
 
   // Read locks are kept between reads. A read (first/last/next/prev/seek)
   // takes the shared index lock when it does not hold it yet and keeps it

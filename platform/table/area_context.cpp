@@ -3,25 +3,14 @@
 namespace pos::table {
 
 bool AreaContext::readName(std::string_view name, Value& out) {
-  int i = a_.fieldIndex(name);
-  if (i >= 0) {
-    out = decodeField(a_.field(i), rec_);
-    return true;
-  }
-  // Not a field of this area: a variable (never a field of whichever other
+  // A field of this area, else a variable (never a field of whichever other
   // area the program has current).
-  expr::Context* o = a_.eng_.outerContext();
-  return o != nullptr && o->readVariable(name, out);
+  return readField(name, out) || readVariable(name, out);
 }
 
 bool AreaContext::readAliasField(std::string_view alias, std::string_view field, Value& out) {
-  if (sameName(alias, a_.alias()) || sameName(alias, "FIELD")) {
-    int i = a_.fieldIndex(field);
-    if (i >= 0) {
-      out = decodeField(a_.field(i), rec_);
-      return true;
-    }
-  }
+  if ((sameName(alias, a_.alias()) || sameName(alias, "FIELD")) && readField(field, out))
+    return true;
   expr::Context* o = a_.eng_.outerContext();
   return o != nullptr && o->readAliasField(alias, field, out);
 }

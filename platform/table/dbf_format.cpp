@@ -9,18 +9,6 @@ namespace pos::table {
 
 namespace {
 
-uint16_t u16(std::string_view s, size_t off) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s[off]) |
-                               (static_cast<uint8_t>(s[off + 1]) << 8));
-}
-
-uint32_t u32(std::string_view s, size_t off) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(s[off])) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(s[off + 1])) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(s[off + 2])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(s[off + 3])) << 24);
-}
-
 // Digits of |v| rounded half away from zero to `decimals` places, with the
 // point inserted ("0.50", "12", "3.14"). The tiny relative nudge makes
 // values such as 2.675 (stored as 2.67499999...) round the way they read.
@@ -57,9 +45,9 @@ std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out) {
   out.year = y >= 100 ? 1900 + y : (y < 80 ? 2000 + y : 1900 + y);
   out.month = static_cast<uint8_t>(h[2]);
   out.day = static_cast<uint8_t>(h[3]);
-  out.recCount = u32(h, 4);
-  out.headerLen = u16(h, 8);
-  out.recLen = u16(h, 10);
+  out.recCount = getU32(h.data() + 4);
+  out.headerLen = getU16(h.data() + 8);
+  out.recLen = getU16(h.data() + 10);
   if (out.headerLen < kHeaderFixed + 32 + 1) return "header length too small";
   if (out.headerLen > fileSize) return "header longer than the file";
   if (h.size() < out.headerLen) return "header incomplete";
@@ -119,20 +107,6 @@ std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out) {
   uint64_t need = uint64_t(out.headerLen) + uint64_t(out.recCount) * out.recLen;
   if (need > fileSize) return "file shorter than its record count";
   return "";
-}
-
-std::string encodeFixedHeader(const DbfHeader& h) {
-  std::string s(kHeaderFixed, '\0');
-  s[0] = static_cast<char>(h.marker);
-  s[1] = static_cast<char>(h.year >= 1900 ? h.year - 1900 : h.year);
-  s[2] = static_cast<char>(h.month);
-  s[3] = static_cast<char>(h.day);
-  for (int i = 0; i < 4; ++i) s[4 + i] = static_cast<char>((h.recCount >> (8 * i)) & 0xFF);
-  s[8] = static_cast<char>(h.headerLen & 0xFF);
-  s[9] = static_cast<char>(h.headerLen >> 8);
-  s[10] = static_cast<char>(h.recLen & 0xFF);
-  s[11] = static_cast<char>(h.recLen >> 8);
-  return s;
 }
 
 Value decodeField(const FieldDesc& f, const char* rec) {

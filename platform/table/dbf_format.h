@@ -42,13 +42,24 @@ struct DbfHeader {
 constexpr uint64_t kHeaderFixed = 32;
 constexpr uint8_t kEofByte = 0x1A;
 
+// Little-endian numbers of the header at `p`.
+inline uint16_t getU16(const char* p) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+}
+inline uint32_t getU32(const char* p) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
+}
+inline void putU32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 // Parses the header bytes `h` (at least the first 32; the whole header for
 // the descriptors) of a file of `fileSize` bytes. Returns "" when sound,
 // otherwise why the file is no table this engine can read.
 std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out);
-
-// The 32-byte fixed part of a header for `h` (marker, date, count, lengths).
-std::string encodeFixedHeader(const DbfHeader& h);
 
 // Reads the value of field `f` from a record buffer (`rec` points at the flag
 // byte). C and M give their bytes, N a number with the field's decimals

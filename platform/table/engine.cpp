@@ -88,13 +88,13 @@ bool TableEngine::use(const std::string& file, std::optional<std::string> alias,
   for (;;) {
     Error err;
     switch (a.open(shown, env_.resolve(shown), al, ex, readOnly, err)) {
-      case WorkArea::OpenResult::Ok:
+      case OpenResult::Ok:
         return true;
-      case WorkArea::OpenResult::Sharing:
+      case OpenResult::Sharing:
         netErr_ = true;
         releaseReadLocks();  // the caller waits and tries again
         return false;
-      case WorkArea::OpenResult::Failed:
+      case OpenResult::Failed:
         if (errors_.raise(err) != ErrorChoice::Retry) {
           netErr_ = false;
           return false;

@@ -97,21 +97,20 @@ void WorkArea::updateOrders(const char* before) {
 // ---------------------------------------------------------------------------
 // The order list
 
-WorkArea::AddResult WorkArea::openOrder(const std::string& shown, const std::string& path,
-                                        Error& err) {
+OpenResult WorkArea::openOrder(const std::string& shown, const std::string& path, Error& err) {
   auto o = std::make_unique<Order>();
   ntx::Status st = ntx::NtxIndex::open(eng_.env(), path, exclusive(), o->idx);
   if (!st.ok()) {
-    if (!st.corrupt && sharingRefusal(st.err)) return AddResult::Sharing;
+    if (!st.corrupt && sharingRefusal(st.err)) return OpenResult::Sharing;
     err = st.corrupt ? corruptError(shown) : openError(shown, st.err);
-    return AddResult::Failed;
+    return OpenResult::Failed;
   }
   Error ce;
   o->key = expr::Expression::compile(o->idx->keyExpr(), &ce);
   if (!o->key) {
     err = ce;
     if (err.description.empty()) err = corruptError(shown);
-    return AddResult::Failed;
+    return OpenResult::Failed;
   }
   if (!o->key->bareName().empty()) o->field = fieldIndex(o->key->bareName());
   o->shown = shown;
@@ -119,7 +118,7 @@ WorkArea::AddResult WorkArea::openOrder(const std::string& shown, const std::str
   o->keySize = o->idx->keySize();
   o->decimals = o->idx->keyDecimals();
   orders_.push_back(std::move(o));
-  return AddResult::Ok;
+  return OpenResult::Ok;
 }
 
 bool WorkArea::addOrderWithRetry(const std::string& file) {
@@ -128,13 +127,13 @@ bool WorkArea::addOrderWithRetry(const std::string& file) {
   for (;;) {
     Error err;
     switch (openOrder(shown, path, err)) {
-      case AddResult::Ok:
+      case OpenResult::Ok:
         return true;
-      case AddResult::Sharing:
+      case OpenResult::Sharing:
         eng_.setNetErr(true);
         eng_.releaseReadLocks();  // the caller waits and tries again
         return false;
-      case AddResult::Failed:
+      case OpenResult::Failed:
         if (raiseChoice(err) != ErrorChoice::Retry) return false;
         break;
     }

@@ -12,17 +12,6 @@ namespace {
 // Records appended past the mapping before it is extended over them.
 constexpr uint32_t kExtendRecords = 64;
 
-void putU32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t getU32(const char* p) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
-}
-
 // The header's date bytes: year - 1900, month, day.
 void putDate(char* p, const Date& d) {
   int y, m, day;
@@ -34,7 +23,7 @@ void putDate(char* p, const Date& d) {
 
 }  // namespace
 
-RecordFile::OpenResult RecordFile::open(Env& env, const std::string& path, const std::string& shown,
+OpenResult RecordFile::open(Env& env, const std::string& path, const std::string& shown,
                                         bool exclusive, bool readOnly, Error& err) {
   std::unique_ptr<File> f;
   int rc = env.open(path, readOnly ? OpenMode::Read : OpenMode::ReadWrite, f);
@@ -59,7 +48,7 @@ RecordFile::OpenResult RecordFile::open(Env& env, const std::string& path, const
     return OpenResult::Failed;
   }
   if (got >= kHeaderFixed) {
-    size_t headerLen = static_cast<uint8_t>(h[8]) | (static_cast<uint8_t>(h[9]) << 8);
+    const size_t headerLen = getU16(h.data() + 8);
     if (headerLen > kHeaderFixed && headerLen <= size) {
       h.resize(headerLen);
       if ((rc = f->readAt(0, h.data(), h.size(), got)) != 0) {

@@ -44,17 +44,20 @@
 
 namespace pos::table {
 
+// How an open of a table or index file ended. Sharing: the open or its
+// share-mode lock was refused because another open file holds the file.
+// Failed: an error to report.
+enum class OpenResult { Ok, Sharing, Failed };
+
 class RecordFile {
  public:
   explicit RecordFile(ErrorHandler& errors) : errors_(errors) {}
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  enum class OpenResult { Ok, Sharing, Failed };
   // Opens `path` (shown to the user as `shown`) and takes the share-mode
   // lock: exclusive for an exclusive open that is not read-only, shared
-  // otherwise. Sharing: the open or the lock was refused because another
-  // open file holds the table. Failed: `err` tells why.
+  // otherwise. Failed: `err` tells why.
   OpenResult open(Env& env, const std::string& path, const std::string& shown, bool exclusive,
                   bool readOnly, Error& err);
   // Unmaps and closes the file, which releases every lock of this open.

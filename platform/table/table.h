@@ -50,8 +50,9 @@
 // Source files by concern: record_file (the table file: header, count,
 // records, mapping), cursor (top, bottom, skip and seek over any
 // RecordOrder: record order or an index), orders (the order list, index
-// updates and builds), work_area (open and close, fields, locks, appends),
-// engine (the work areas).
+// updates), index_build (index builds), work_area (open and close, fields,
+// locks, appends), area_context (the names key and filter expressions
+// see), table_errors (the errors above), engine (the work areas).
 #pragma once
 
 #include <cstdint>
@@ -198,8 +199,6 @@ class WorkArea {
   struct Order;
   class NaturalOrder;
   class IndexOrder;
-  enum class OpenResult { Ok, Sharing, Failed };
-
   OpenResult open(const std::string& shownName, const std::string& path, const std::string& alias,
                   bool exclusive, bool readOnly, Error& err);
   void close();
@@ -228,8 +227,7 @@ class WorkArea {
   long skipIn(RecordOrder& order, long n);
 
   // Orders (orders.cpp).
-  enum class AddResult { Ok, Sharing, Failed };
-  AddResult openOrder(const std::string& shownName, const std::string& path, Error& err);
+  OpenResult openOrder(const std::string& shownName, const std::string& path, Error& err);
   bool addOrderWithRetry(const std::string& file);
   void keyOf(const Order& o, const char* rec, std::string& out);
   Order* controlling();
@@ -237,6 +235,7 @@ class WorkArea {
   void ensureCurrentEntry();
   void loadEntry(const ntx::Entry& e);
   void updateOrders(const char* before);
+  // Index builds (index_build.cpp).
   bool collectKeys(const expr::Expression& key, int bareField, uint16_t& keySize,
                    uint16_t& decimals, ntx::KeyBatch& batch, const std::string& shown);
 

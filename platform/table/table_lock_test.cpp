@@ -15,9 +15,7 @@ namespace {
 class LockTest : public EngineFixture {
  protected:
   LockTest() : engine2(env, handler2), engine3(env, handler3) {
-    DbfBuilder b = itemTable();
-    for (int i = 1; i <= 4; ++i) b.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
-    b.write(p("T.dbf"));
+    writeFourItems(p("T.dbf"));
   }
   // Index CODE on T, then T open shared with that order in `engine` and
   // `engine2`: two stations on the same table and index.

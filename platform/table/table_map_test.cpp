@@ -28,9 +28,7 @@ class MapTest : public EngineFixture {
     std::unique_ptr<File> probe;
     if (env.open(p(""), OpenMode::Read, probe) == 0 && !mappingCoherent(probe->fileSystemType()))
       local = false;
-    DbfBuilder t = itemTable();
-    for (int i = 1; i <= 4; ++i) t.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
-    t.write(p("T.dbf"));
+    writeFourItems(p("T.dbf"));
   }
   std::string name(int rec) { return DbfImage::parse(readFile(p("T.dbf"))).field(size_t(rec - 1), "NAME"); }
 
@@ -235,10 +233,7 @@ TEST_F(MapTest, NetworkFileSystemIsReadWithCalls) {
     b.closeAll();
     EXPECT_EQ(name(3), "FROMREMOTE");
     EXPECT_TRUE(handler3.errors.empty());
-    // The next round starts from the same four records.
-    DbfBuilder t = itemTable();
-    for (int i = 1; i <= 4; ++i) t.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
-    t.write(p("T.dbf"));
+    writeFourItems(p("T.dbf"));  // the next round starts from the same four records
   }
   EXPECT_TRUE(handler2.errors.empty());
 }

@@ -174,6 +174,14 @@ inline DbfBuilder itemTable() {
   return b;
 }
 
+// Writes an item table of four records at `path`: codes C1..C4, names
+// NAME1..NAME4, the other fields blank.
+inline void writeFourItems(const std::string& path) {
+  DbfBuilder b = itemTable();
+  for (int i = 1; i <= 4; ++i) b.add({"C" + std::to_string(i), "NAME" + std::to_string(i)});
+  b.write(path);
+}
+
 // The other station of a two-process test, in the forked child: an engine
 // of its own on the real files.
 struct ChildStation {

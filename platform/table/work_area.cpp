@@ -67,17 +67,10 @@ bool WorkArea::fieldNumberOk(int i, const char* operation) {
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-WorkArea::OpenResult WorkArea::open(const std::string& shownName, const std::string& path,
-                                    const std::string& alias, bool exclusive, bool readOnly,
-                                    Error& err) {
-  switch (rec_.open(eng_.env(), path, shownName, exclusive, readOnly, err)) {
-    case RecordFile::OpenResult::Ok:
-      break;
-    case RecordFile::OpenResult::Sharing:
-      return OpenResult::Sharing;
-    case RecordFile::OpenResult::Failed:
-      return OpenResult::Failed;
-  }
+OpenResult WorkArea::open(const std::string& shownName, const std::string& path,
+                          const std::string& alias, bool exclusive, bool readOnly, Error& err) {
+  const OpenResult r = rec_.open(eng_.env(), path, shownName, exclusive, readOnly, err);
+  if (r != OpenResult::Ok) return r;
   path_ = path;
   alias_ = upper(alias);
   blank_.assign(rec_.header().recLen, ' ');
@@ -308,12 +301,7 @@ void WorkArea::commit() {
   if (!used()) return;
   writePending();
   rec_.sync();
-  // The index objects keep their own descriptors; a sync through another
-  // descriptor of the same file commits the same data.
-  for (auto& o : orders_) {
-    std::unique_ptr<File> f;
-    if (eng_.env().open(o->path, OpenMode::Read, f) == 0) f->sync();
-  }
+  for (auto& o : orders_) o->idx->sync();  // a failure is not reported
 }
 
 void WorkArea::prepareRewrite() {
