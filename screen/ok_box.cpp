@@ -27,7 +27,7 @@ bool body::ok(Runtime& rt, Arguments& a) {
   rt.vars.assign("WINOK", Value());
   keepColour(rt, "OLD");
   rt.con.setColor("Gr+/n");
-  rt.con.box(row, col, row + 5, col + 9, std::string(kStandardTitled.frame) + " ");
+  rt.con.box(row, col, row + 5, col + 9, kStandardFrame);
   rt.con.setColor("bg+/n");
   rt.con.say(row + 1, col + 1, a.count() == 0 ? std::string("Correct?") : a.text(0).substr(0, 8));
   rt.con.setColor("Gr+/n");

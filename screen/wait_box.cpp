@@ -9,14 +9,25 @@ namespace pos::screen {
 
 namespace {
 
-// The text to show: `fallback` (at column `fallbackCol`) when none was
-// given or it holds only blanks, else the text centred from `base`.
-void writeText(Runtime& rt, Arguments& a, std::string_view fallback, double fallbackCol, double base) {
+// Both boxes stand on rows 6 to 8, 21 columns wide, and show their text on
+// row 7.
+constexpr double kTop = 6, kBottom = 8, kWidth = 21, kTextRow = 7, kFallbackCol = 54;
+
+// Opens the box from column `left` as a window of the stack (`handle` is
+// assigned what WOPEN returned), frames it in the colour in force, hides
+// the cursor and writes the text: `fallback` at column 54 when none was
+// given or it holds only blanks, else the text centred from left + 1.
+void openBox(Runtime& rt, Arguments& a, double left, std::string_view handle, std::string_view fallback) {
+  const double right = left + kWidth - 1;
+  WOPEN(rt, kTop, left, kBottom, right);
+  rt.vars.assign(handle, Value());
+  rt.con.box(kTop, left, kBottom, right, kStandardFrame);
+  rt.con.setCursorShape(0);
   const std::string_view text = a.textOrEmpty(0);
   if (text.find_first_not_of(' ') == std::string_view::npos) {
-    rt.con.say(7, fallbackCol, fallback);
+    rt.con.say(kTextRow, kFallbackCol, fallback);
   } else {
-    rt.con.say(7, base + (20 - static_cast<double>(text.size())) / 2, text);
+    rt.con.say(kTextRow, left + 1 + (kWidth - 1 - static_cast<double>(text.size())) / 2, text);
   }
 }
 
@@ -25,11 +36,7 @@ void writeText(Runtime& rt, Arguments& a, std::string_view fallback, double fall
 std::string body::waiting(Runtime& rt, Arguments& a) {
   if (!rt.vars.exists("WINWAIT")) rt.vars.makePublic("WINWAIT");
   keepColour(rt, "OLD");
-  WOPEN(rt, 6, 52, 8, 72);
-  rt.vars.assign("WINWAIT", Value());
-  rt.con.box(6, 52, 8, 72, kStandardFrame);
-  rt.con.setCursorShape(0);
-  writeText(rt, a, "Please Wait", 54, 53);
+  openBox(rt, a, 52, "WINWAIT", "Please Wait");
   return "";
 }
 
@@ -37,11 +44,7 @@ std::string body::finish(Runtime& rt, Arguments& a) {
   keepColour(rt, "OLD");
   WCLOSE(rt);
   if (requireVariable(rt, "WINWAIT")) rt.vars.release("WINWAIT");
-  WOPEN(rt, 6, 50, 8, 70);
-  rt.vars.assign("WINFINIS", Value());
-  rt.con.box(6, 50, 8, 70, kStandardFrame);
-  rt.con.setCursorShape(0);
-  writeText(rt, a, "End of Process", 54, 51);
+  openBox(rt, a, 50, "WINFINIS", "End of Process");
   BELL(rt);
   rt.con.inkey(0);
   rt.con.setCursorShape(3);

@@ -16,11 +16,9 @@
 
 #include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
+#include "screen/frames.h"  // kStandardFrame, the frame of the message box
 
 namespace pos::screen {
-
-// The library's standard frame, with its blank fill.
-inline constexpr char kStandardFrame[] = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ";
 
 // The bodies of the routines. Those that C++ code calls have their handles
 // below; the others are reached by name only (routines.cpp).

@@ -54,7 +54,6 @@ class BrowseColumns {
   // Sets the widths from the headings and `cells` (a row from evaluate()).
   void fit(const std::vector<std::string>& cells);
 
-  int width(size_t c) const { return columns_[c].width; }
   // Line `line` of column c's heading, filled or cut to its width and
   // aligned as its values are.
   std::string headingLine(size_t c, int line) const;

@@ -17,7 +17,7 @@ BrowseRows::Row BrowseRows::read() {
 }
 
 void BrowseRows::fill(int wanted) {
-  allChanged();
+  touchAll();
   rows_.clear();
   current_ = 0;
   if (area_.eof()) return;
@@ -66,11 +66,11 @@ BrowseRows::Move BrowseRows::stepTo(int row) {
     rows_.insert(rows_.begin(), read());
     if (shown() > count_) rows_.pop_back();
     current_ = 0;
-    allChanged();
+    touchAll();
   } else if (row == shown()) {
     if (shown() == count_) {
       rows_.erase(rows_.begin());
-      allChanged();
+      touchAll();
     }
     rows_.push_back(read());
     current_ = shown() - 1;

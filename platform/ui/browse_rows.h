@@ -64,7 +64,7 @@ class BrowseRows {
 
   bool changed(int row) const { return changed_[static_cast<size_t>(row)]; }
   void touch(int row) { changed_[static_cast<size_t>(row)] = true; }
-  void touchAll() { allChanged(); }
+  void touchAll() { changed_.assign(changed_.size(), true); }
   void painted() { changed_.assign(changed_.size(), false); }
 
  private:
@@ -73,7 +73,6 @@ class BrowseRows {
     std::vector<std::string> cells;
   };
   Row read();
-  void allChanged() { changed_.assign(changed_.size(), true); }
   // After a move by one record: the area's record is shown on `row`, which
   // may lie one row beyond the rows shown (they move up or down), or the
   // window is read again.

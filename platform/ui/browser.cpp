@@ -199,14 +199,15 @@ class Browser final : public Widget {
     }
     const std::string& sep = spec_.headingSeparator;
     const char fill = sep.empty() ? ' ' : sep[0];
+    // Where two columns meet: the heading separator, filled out to the
+    // column separator's width.
+    std::string join = sep.substr(0, static_cast<size_t>(separatorWidth_));
+    join.resize(static_cast<size_t>(separatorWidth_), fill);
     std::string line(static_cast<size_t>(width_), ' ');
     for (size_t i = 0; i < shown.size(); ++i) {
       const auto& p = shown[i];
       put(line, p.x, std::string(static_cast<size_t>(p.width), fill), p.width);
-      if (i == 0) continue;
-      std::string join = sep.substr(0, static_cast<size_t>(separatorWidth_));
-      join.resize(static_cast<size_t>(separatorWidth_), fill);
-      put(line, p.x - separatorWidth_, join, separatorWidth_);
+      if (i > 0) put(line, p.x - separatorWidth_, join, separatorWidth_);
     }
     rt_.con.sayAttr(spec_.top + columns_.headingLines(), spec_.left, line, colour_.standard());
   }
