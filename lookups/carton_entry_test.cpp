@@ -35,8 +35,7 @@ struct CartonEntryTest : ::testing::Test {
     rig.likeAHost();
     rt.vars.makePublic("HRGKRT") = Value(1500);
     for (const char* name : {"PCS", "COS", "SEL"}) rt.vars.makePublic(name) = Value("before");
-    rt.con.setColor("W/N,N/W");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
+    rig.markScreen("W/N,N/W");
     rt.hotKeys.set(F6, [this](const HotKeyCall&) { seen = rt.con.screen(); });
   }
   void keys(const std::vector<int>& ks) {
