@@ -26,8 +26,7 @@ struct DialogsTest : ::testing::Test {
     screen::registerScreenRoutines(rt);
     registerDialogRoutines(rt);
     rig.likeAHost();
-    rt.con.setColor("W/N,N/W");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
+    rig.markScreen("W/N,N/W");
     rt.con.setPos(0, 0);
     rig.con.setWaitHook([this] { seen = rt.con.screen(); });
   }

@@ -27,7 +27,7 @@ TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
         "SEEKSTK", "SEEKSTKT", "SEEKSTKG", "SEEKSTKR", "F_SUBSEEK", "K2P", "CBP", "CP", "CLP",
         "SEEKCBP", "CARIPCS",
         // Price list, stock screens, help and printing.
-        "HELPPRIN", "HELPSTK", "EJEK", "BARCODE",
+        "DAFHRG", "F121CEK", "AFTERDAK", "HELPPRIN", "HELPSTK", "EJEK", "BARCODE",
         // Big-letter banner: the renderers and a glyph routine of each font.
         "ALFABET", "ALFABET1", "_3", "_99"}) {
     EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;

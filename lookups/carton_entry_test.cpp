@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "lookups/routines.h"
 #include "lookups/value_print_test_util.h"
@@ -15,12 +16,6 @@ namespace pos::lookups {
 namespace {
 
 using namespace keys;
-
-std::vector<int> typed(std::string_view s) { return {s.begin(), s.end()}; }
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // A caller with the unit price in HRGKRT, its own PCS, COS and SEL, the
 // window stack and an empty entry list; F6 keeps the screen as it stands.
@@ -35,13 +30,15 @@ struct CartonEntryTest : ::testing::Test {
     rig.likeAHost();
     rt.vars.makePublic("HRGKRT") = Value(1500);
     for (const char* name : {"PCS", "COS", "SEL"}) rt.vars.makePublic(name) = Value("before");
-    rt.con.setColor("W/N,N/W");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, '.'));
+    rig.markScreen("W/N,N/W");
     rt.hotKeys.set(F6, [this](const HotKeyCall&) { seen = rt.con.screen(); });
   }
-  void keys(const std::vector<int>& ks) {
-    for (int k : ks) rig.term.pushKey(k);
+  // Queues `text` (each byte one key), then the keys `then`.
+  void type(std::string_view text, std::initializer_list<int> then = {}) {
+    rig.term.pushText(std::string(text));
+    rig.term.pushKeys(then);
   }
+  void keys(std::initializer_list<int> ks) { rig.term.pushKeys(ks); }
   std::string seenAt(int row, int col, size_t n) { return seen.rowText(row).substr(size_t(col), n); }
   Value var(std::string_view name) { return rt.var(name); }
 };
@@ -50,10 +47,10 @@ TEST_F(CartonEntryTest, ConfirmedEntryHandsBackPiecesAndThePriceOfOnePiece) {
   const std::string before = rig.row(14);
   // 24 pieces a carton; the carton price (36,000) left as it is, F6 looks
   // at the window; 3 cartons and 5 pieces; Yes.
-  keys(typed("24") + std::vector<int>{Enter});
+  type("24", {Enter});
   keys({F6, Enter});
-  keys(typed("3") + std::vector<int>{Enter});
-  keys(typed("5") + std::vector<int>{Enter, 'y'});
+  type("3", {Enter});
+  type("5", {Enter, 'y'});
   EXPECT_EQ(rt.call("CARIPCS"), Value(0));
   EXPECT_EQ(rig.term.keysLeft(), 0u);
 
@@ -80,7 +77,7 @@ TEST_F(CartonEntryTest, ConfirmedEntryHandsBackPiecesAndThePriceOfOnePiece) {
 
 TEST_F(CartonEntryTest, EscInThePriceReadReturnsNothingAndLeavesTheResults) {
   rt.vars.makePublic("KRTTRM") = Value(9);  // a caller's count is the one used
-  keys(typed("24") + std::vector<int>{Enter, Esc});
+  type("24", {Enter, Esc});
   EXPECT_EQ(rt.call("CARIPCS"), Value());
   EXPECT_EQ(rig.term.keysLeft(), 0u);
   EXPECT_EQ(var("HRGKRT").n(), 36000);  // the carton price of that pass
@@ -94,12 +91,12 @@ TEST_F(CartonEntryTest, EscInThePriceReadReturnsNothingAndLeavesTheResults) {
 // changed count with the price of one piece it stood for: 48,000 typed for
 // 24 pieces is 2,000 a piece, so 24,000 for 12.
 TEST_F(CartonEntryTest, AfterNoTheCartonPriceStaysThePriceOfOneCarton) {
-  keys(typed("24") + std::vector<int>{Enter});
-  keys(typed("48000") + std::vector<int>{Enter});
-  keys(typed("3") + std::vector<int>{Enter});
-  keys(typed("5") + std::vector<int>{Enter, 'n'});
+  type("24", {Enter});
+  type("48000", {Enter});
+  type("3", {Enter});
+  type("5", {Enter, 'n'});
   keys({F6});  // back in the first read
-  keys(typed("12") + std::vector<int>{Enter, Enter, Enter, Enter, 'y'});
+  type("12", {Enter, Enter, Enter, Enter, 'y'});
   EXPECT_EQ(rt.call("CARIPCS"), Value(0));
   EXPECT_EQ(rig.term.keysLeft(), 0u);
   EXPECT_EQ(seenAt(15, 42, 8), "  24 pcs");
@@ -115,7 +112,7 @@ TEST_F(CartonEntryTest, AfterNoTheCartonPriceStaysThePriceOfOneCarton) {
 // with 0). A carton price typed then stays through a No.
 TEST_F(CartonEntryTest, NoPiecesACartonGivesAPiecePriceOfZero) {
   keys({Enter});
-  keys(typed("36000") + std::vector<int>{Enter, Enter, Enter, 'n'});
+  type("36000", {Enter, Enter, Enter, 'n'});
   keys({Enter, F6, Enter, Enter, Enter, 'y'});
   EXPECT_EQ(rt.call("CARIPCS"), Value(0));
   EXPECT_EQ(rig.term.keysLeft(), 0u);

@@ -239,15 +239,9 @@ TEST_F(LookupTest, MissingAliasOffersRetryAndQuit) {
 // F_SUBSEEK in the current work area: the longest leading part of the text
 // that a key begins with, MPCRT left at its length minus one.
 TEST_F(LookupTest, ShrinkingSeekFindsTheLongestLeadingPart) {
-  tools::DbfWriter w;
-  std::string err;
-  ASSERT_TRUE(w.open(rig.dir.file("KEYS.DBF"), {{"K", 'C', 6}}, {2026, 1, 5}, err)) << err;
-  for (const char* k : {"0130", "0120", "0124"}) {
-    w.begin();
-    w.text(0, k);
-    w.end();
-  }
-  ASSERT_TRUE(w.close(err)) << err;
+  ASSERT_EQ(tools::writeTable(rig.dir.file("KEYS.DBF"), {{"K", 'C', 6}}, {{"0130"}, {"0120"}, {"0124"}},
+                              {2026, 1, 5}),
+            "");
   rt.db.select(50);
   ASSERT_TRUE(rt.db.use("KEYS"));
   ASSERT_TRUE(rt.db.area().createIndex("KEYS", "K"));

@@ -25,19 +25,10 @@ struct PacksTest : ::testing::Test {
   // An item master of two items under the alias MASTPOS, in work area 1,
   // indexed on the item code.
   void makeMaster() {
-    tools::DbfWriter w;
-    std::string err;
-    ASSERT_TRUE(w.open(rig.dir.file("MASTPOS.DBF"),
-                       {{"M_SKU", 'C', 8}, {"M_BOX", 'N', 5}, {"M_PCS", 'N', 5}}, {2026, 1, 5}, err))
-        << err;
-    for (auto [sku, boxes, pieces] : {std::tuple{"A1", 10, 12}, std::tuple{"B2", 4, 6}}) {
-      w.begin();
-      w.text(0, sku);
-      w.number(1, boxes);
-      w.number(2, pieces);
-      w.end();
-    }
-    ASSERT_TRUE(w.close(err)) << err;
+    ASSERT_EQ(tools::writeTable(rig.dir.file("MASTPOS.DBF"),
+                                {{"M_SKU", 'C', 8}, {"M_BOX", 'N', 5}, {"M_PCS", 'N', 5}},
+                                {{"A1", 10, 12}, {"B2", 4, 6}}, {2026, 1, 5}),
+              "");
     rt.db.select(1);
     ASSERT_TRUE(rt.db.use("MASTPOS"));
     ASSERT_TRUE(rt.db.area().createIndex("MASTPOS1", "M_SKU"));

@@ -170,7 +170,7 @@ void showHelp(Runtime& rt, int key, std::string_view routine, std::span<const Wi
 
 }  // namespace
 
-void body::helpPrin(Runtime& rt) { showHelp(rt, keys::F7, "HELPPRIN", kPrinterWindows, {}); }
+void body::helpPrin(Runtime& rt) { showHelp(rt, keys::F7, HELPPRIN.name, kPrinterWindows, {}); }
 
 void body::helpStk(Runtime& rt) {
   const Date today = rt.today();
@@ -193,7 +193,7 @@ void body::helpStk(Runtime& rt) {
       {"TGL1", tgl1}, {"TGL", tgl}, {"TGL3", tgl3}, {"TGL4", tgl4}};
   for (const auto& [name, d] : dates) rt.vars.assign(name, Value(d));
   for (const NamedText& v : values) rt.vars.assign(v.name, Value(v.value));
-  showHelp(rt, keys::F10, "HELPSTK", kStockWindows, values);
+  showHelp(rt, keys::F10, HELPSTK.name, kStockWindows, values);
 }
 
 }  // namespace pos::reports

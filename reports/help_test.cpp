@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "platform/console/keys.h"
-#include "platform/testing/rig.h"
-#include "reports/routines.h"
-#include "screen/routines.h"
+#include "reports/reports_test_util.h"
 
 namespace pos::reports {
 namespace {
@@ -78,21 +76,13 @@ const std::vector<std::string> kFirstUseTexts = {
     "   supplier STOK OPNAME TOKO", "3. Isi harga jual di MASTER BARANG dgn",
     "   cara pilih edit harga", "4. Program siap dipakai unutk transaksi"};
 
-struct HelpTest : ::testing::Test {
-  testing::Rig rig;
-  Runtime& rt = *rig.rt;
-  std::string host;
+// The help screens over a host's screen in "W+/B".
+struct HelpTest : ReportsTest {
   // Screens seen inside the key waits, each when F2 was pressed there.
   std::vector<std::string> shots;
   std::vector<bool> f7Bound, f10Bound;
 
-  HelpTest() {
-    screen::registerScreenRoutines(rt);
-    registerReportRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.con.setColor("W+/B");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, static_cast<char>('a' + r)));
-    host = rt.con.saveScreen();
+  HelpTest() : ReportsTest("W+/B") {
     rt.hotKeys.set(keys::F2, [this](const HotKeyCall&) {
       shots.push_back(rt.con.saveScreen());
       f7Bound.push_back(rt.hotKeys.bound(keys::F7));
@@ -233,9 +223,9 @@ TEST_F(HelpTest, AKeyTypedAheadEndsTheScreenAtOnce) {
 }
 
 TEST_F(HelpTest, CalledDirectlyTheRoutineBindsItsKeyToItself) {
-  int other = 0;
+  int otherCalls = 0;
   rt.define("OTHER", [&](Runtime&, Args&) {
-    ++other;
+    ++otherCalls;
     return Value();
   });
   rt.setKey(keys::F7, "OTHER");
@@ -243,7 +233,7 @@ TEST_F(HelpTest, CalledDirectlyTheRoutineBindsItsKeyToItself) {
   rt.call("HELPPRIN");
   rt.con.keyboard("k");
   rt.runHotKey(keys::F7);
-  EXPECT_EQ(other, 0);
+  EXPECT_EQ(otherCalls, 0);
   EXPECT_EQ(rt.con.typeAheadCount(), 0u);  // the help screen took the key
 }
 

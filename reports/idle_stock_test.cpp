@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,14 +24,9 @@ struct Stock {
   double krt, box, pcs;
 };
 
-// A stock table and an item master made by hand, in a runtime with the
-// library's routines and a marked host screen in "W/N".
-struct IdleStockTest : ::testing::Test {
-  testing::Rig rig;
-  Runtime& rt = *rig.rt;
-  ThrowingErrorHandler otherErrors;
-  table::TableEngine other{rig.env, otherErrors};
-  std::string host;
+// A stock table and an item master made by hand, under a host's screen in
+// "W/N".
+struct IdleStockTest : ReportsTest {
   std::vector<std::string> lines;  // the screen at each pause, after its line
   int64_t displayFrom = 0;         // when the display starts
 
@@ -44,46 +38,20 @@ struct IdleStockTest : ::testing::Test {
                               {"01000005", 1, 0, 0},
                               {"01000003", 0, 0, 12345}};
 
-  IdleStockTest() {
-    screen::registerScreenRoutines(rt);
-    tables::registerTableRoutines(rt);
-    registerReportRoutines(rt);
-    rt.vars.makePublic("NO_LYR") = Value(0);
-    rt.db.setExclusiveDefault(false);
-    rt.con.setColor("W/N");
-    for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, static_cast<char>('a' + r)));
-    host = rt.con.saveScreen();
+  IdleStockTest() : ReportsTest("W/N") {
     rt.con.setWaitHook([this] {
       rt.db.releaseReadLocks();
       if (rig.clock.nowMs() >= displayFrom) lines.push_back(rt.con.saveScreen());
     });
     write("MASTPOS", {{"M_SKU", 'C', 8}, {"M_NAMA", 'C', 30}, {"M_BOX", 'N', 5}, {"M_PCS", 'N', 5}, {"M_SIZE", 'C', 8}},
-          [](tools::DbfWriter& w) {
-            w.begin();
-            w.text(0, "01000001");
-            w.text(1, "SUSU BUBUK COKLAT 400G EXTRA PANJANG");
-            w.number(2, 12);
-            w.number(3, 6);
-            w.text(4, "400G");
-            w.end();
-            w.begin();
-            w.text(0, "01000005");
-            w.text(1, "BEDAK");
-            w.number(2, 1);
-            w.number(3, 1000);
-            w.text(4, "100ML");
-            w.end();
-          });
+          {{"01000001", "SUSU BUBUK COKLAT 400G EXTRA PANJANG", 12, 6, "400G"},
+           {"01000005", "BEDAK", 1, 1000, "100ML"}});
     index("MASTPOS", "MASTPOS1", "M_SKU");
   }
 
   void write(const std::string& table, const std::vector<tools::DbfField>& fields,
-             const std::function<void(tools::DbfWriter&)>& rows) {
-    tools::DbfWriter w;
-    std::string err;
-    ASSERT_TRUE(w.open(rig.dir.file(table + ".DBF"), fields, {2026, 12, 14}, err)) << err;
-    rows(w);
-    ASSERT_TRUE(w.close(err)) << err;
+             const std::vector<tools::DbfRow>& rows) {
+    ASSERT_EQ(tools::writeTable(rig.dir.file(table + ".DBF"), fields, rows, {2026, 12, 14}), "");
   }
   void index(const std::string& table, const std::string& file, const std::string& key) {
     other.use(table, std::nullopt, true);
@@ -91,17 +59,9 @@ struct IdleStockTest : ::testing::Test {
     other.closeAll();
   }
   void writeStock() {
-    write("INDISTK", {{"I_SKU", 'C', 8}, {"I_KRT", 'N', 6}, {"I_BOX", 'N', 6}, {"I_PCS", 'N', 8}},
-          [this](tools::DbfWriter& w) {
-            for (const Stock& s : stock) {
-              w.begin();
-              w.text(0, s.sku);
-              w.number(1, s.krt);
-              w.number(2, s.box);
-              w.number(3, s.pcs);
-              w.end();
-            }
-          });
+    std::vector<tools::DbfRow> rows;
+    for (const Stock& s : stock) rows.push_back({s.sku, Value(s.krt, 0), Value(s.box, 0), Value(s.pcs, 0)});
+    write("INDISTK", {{"I_SKU", 'C', 8}, {"I_KRT", 'N', 6}, {"I_BOX", 'N', 6}, {"I_PCS", 'N', 8}}, rows);
     index("INDISTK", "INDISTK", "I_SKU");
   }
 
@@ -116,11 +76,6 @@ struct IdleStockTest : ::testing::Test {
     rt.call("AFTERDAK");
   }
   std::string cells(const std::string& shot, int r, int c, size_t n) { return imageRow(shot, r).substr(c, n); }
-  bool noTableOpen() {
-    for (int a = 1; a <= table::kMaxAreas; ++a)
-      if (rt.db.areaAt(a).used()) return false;
-    return true;
-  }
   // After every way out: every table closed, the cursor hidden, the host's
   // colour in force.
   void expectEnd() {

@@ -11,6 +11,8 @@
 #include "platform/expr/picture.h"
 #include "reports/reports_test_util.h"
 #include "tables/access.h"
+#include "tables/tables_test_util.h"
+#include "tools/shop_maker.h"
 
 namespace pos::reports {
 namespace {
@@ -32,12 +34,17 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-struct PriceListTest : ShopTest {
+// A demo shop of 60 items under a host's screen in "W+/B".
+struct PriceListTest : ReportsTest {
   std::vector<std::string> shots;  // the screen each time F2 was pressed
   std::vector<std::string> waits;  // the screen at each wait of the console
   std::vector<bool> f6Bound;       // whether F6 was bound, each time F2 was pressed
 
-  PriceListTest() {
+  PriceListTest() : ReportsTest("W+/B") {
+    tools::ShopOptions opt;
+    opt.dir = rig.dir.path();
+    opt.items = 60;
+    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
     rt.vars.makePublic("MASTER") = Value("KASIR");
     rt.vars.makePublic("INVOICE") = Value("FAKTUR");
     rt.vars.makePublic("SKU") = Value("caller's");
@@ -341,7 +348,7 @@ TEST_F(PriceListTest, TablesInUseByAnotherStation) {
     EXPECT_TRUE(result.isNil());
     for (const std::string& f : files) {
       const bool marked = std::find(c.marked.begin(), c.marked.end(), f) != c.marked.end();
-      EXPECT_EQ(firstByte(rig.dir.file(f)), marked ? 0x1A : 0x03) << f;
+      EXPECT_EQ(tables::firstByte(rig.dir.file(f)), marked ? 0x1A : 0x03) << f;
     }
     // The message of the item master's way, in its box on rows 21-23.
     bool told = false;

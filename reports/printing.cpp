@@ -74,14 +74,12 @@ void body::ejek(Runtime& rt) {
   s.console = true;
   s.device = Settings::Device::Screen;
   rt.printer.setName("");
-  rt.setKey(keys::F9, "EJEK");
+  rt.setKey(keys::F9, EJEK.name);
 }
 
 void body::barcode(Runtime& rt, const std::string& given, std::optional<double> height,
                    std::optional<bool> show) {
-  std::string text = given;
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string text = upper(given);
   const double h = height.value_or(8);
   if (std::fmod(h, 2) != 0) endForOddHeight(rt);
   double passes = std::fabs(h) * 2;

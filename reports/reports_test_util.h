@@ -1,5 +1,5 @@
-// What the tests of the price list and the idle stock display share: a
-// headless runtime over a demo shop with the library's routines, a host's
+// What the tests of the price list, the idle stock display and the help
+// screens share: a headless runtime with the library's routines, a host's
 // marked screen, a second station (an engine of its own on the same files,
 // which conflicts with ours as another program does), and screen images
 // read back row by row.
@@ -7,15 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "lookups/routines.h"
 #include "platform/testing/rig.h"
 #include "reports/routines.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
-#include "tools/shop_maker.h"
 
 namespace pos::reports {
 
@@ -29,23 +28,16 @@ inline uint8_t imageAttr(const std::string& image, int r, int c) {
   return static_cast<uint8_t>(image[static_cast<size_t>((r * 80 + c) * 2 + 1)]);
 }
 
-inline unsigned char firstByte(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<unsigned char>(in.get());
-}
-
-struct ShopTest : ::testing::Test {
+// The host's screen is every row filled with its own letter ("a" to "y") in
+// `colour`, which stays in force; `host` keeps its image.
+struct ReportsTest : ::testing::Test {
   testing::Rig rig;
   Runtime& rt = *rig.rt;
   ThrowingErrorHandler otherErrors;
   table::TableEngine other{rig.env, otherErrors};
   std::string host;  // the host's screen before the routine
 
-  explicit ShopTest(long items = 60) {
-    tools::ShopOptions opt;
-    opt.dir = rig.dir.path();
-    opt.items = items;
-    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
+  explicit ReportsTest(std::string_view colour) {
     screen::registerScreenRoutines(rt);
     tables::registerTableRoutines(rt);
     lookups::registerLookupRoutines(rt);
@@ -53,7 +45,7 @@ struct ShopTest : ::testing::Test {
     rig.likeAHost();
     rt.db.setExclusiveDefault(false);
     other.setExclusiveDefault(false);
-    rt.con.setColor("W+/B");
+    rt.con.setColor(colour);
     for (int r = 0; r < 25; ++r) rt.con.say(r, 0, std::string(80, static_cast<char>('a' + r)));
     host = rt.con.saveScreen();
   }

@@ -119,4 +119,21 @@ bool DbfWriter::close(std::string& err) {
   return true;
 }
 
+std::string writeTable(const std::string& path, const std::vector<DbfField>& fields,
+                       const std::vector<DbfRow>& rows, DbfDate date) {
+  DbfWriter w;
+  std::string err;
+  if (!w.open(path, fields, date, err)) return err;
+  for (const DbfRow& row : rows) {
+    if (row.size() > fields.size()) return "a row of more values than fields in " + path;
+    w.begin();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (row[i].isText()) w.text(i, row[i].text());
+      else if (row[i].isNumber()) w.number(i, row[i].n());
+    }
+    w.end();
+  }
+  return w.close(err) ? std::string() : err;
+}
+
 }  // namespace pos::tools

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/value.h"
+
 namespace pos::tools {
 
 struct DbfField {
@@ -67,5 +69,14 @@ class DbfWriter {
   std::unique_ptr<char[]> buffer_;
   std::ofstream out_;
 };
+
+// Writes the whole table `path` at once, for fixtures: one record for each
+// row, its values in field order (a short row leaves the rest blank). A text
+// is written as text() writes it (a date field takes YYYYMMDD), a number as
+// number() writes it, nil leaves the field blank. Returns an empty string on
+// success, else what went wrong.
+using DbfRow = std::vector<Value>;
+std::string writeTable(const std::string& path, const std::vector<DbfField>& fields,
+                       const std::vector<DbfRow>& rows, DbfDate date);
 
 }  // namespace pos::tools

@@ -17,14 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A table of fixed rows, with an index named as the table when `key` is
-// given. Every value is written as text; a number field's text is read as
-// a number, an empty one left blank; a date field takes YYYYMMDD.
+// A table of fixed rows (written as writeTable() writes them), with an
+// index named as the table when `key` is given.
 struct FixedTable {
   const char* file;  // upper case, without extension
   std::vector<DbfField> fields;
   const char* key;
-  std::vector<std::vector<std::string_view>> rows;
+  std::vector<DbfRow> rows;
 };
 
 const std::vector<FixedTable>& fixedTables() {
@@ -76,14 +75,14 @@ const std::vector<FixedTable>& fixedTables() {
         {"410100", "PENJUALAN BARANG DAGANGAN TUNAI"},
         {"510100", "HARGA POKOK PENJUALAN"}}},
       {"NOMOR", {{"N_KODE", 'C', 4}, {"N_NOMOR", 'N', 8}}, nullptr,
-       {{"FAK", "1024"}, {"RET", "37"}, {"TRM", "512"}}},
+       {{"FAK", 1024}, {"RET", 37}, {"TRM", 512}}},
       {"FAKTUR",
        {{"F_NOMOR", 'C', 8}, {"F_TGL", 'D', 8}, {"F_CUST", 'C', 6}, {"F_SALES", 'C', 4},
         {"F_TOTAL", 'N', 14, 2}},
        nullptr,
-       {{"00001021", "20260105", "C00001", "S001", "1250000"},
-        {"00001022", "20260105", "C00003", "S003", "875500.50"},
-        {"00001023", "20260106", "C00010", "S010", "98000"}}},
+       {{"00001021", "20260105", "C00001", "S001", 1250000},
+        {"00001022", "20260105", "C00003", "S003", Value(875500.50, 2)},
+        {"00001023", "20260106", "C00010", "S010", 98000}}},
       {"PERS",
        {{"NM_PERS3", 'C', 30}, {"ALAMAT", 'C', 40}, {"BACKUP1", 'D', 8}, {"BACKUP2", 'D', 8}},
        nullptr,
@@ -109,21 +108,6 @@ constexpr std::string_view kStockOnlyCodes[] = {"01X00001", "01X00002", "99X0000
 
 std::string path(const ShopOptions& opt, std::string_view file, std::string_view ext) {
   return (fs::path(opt.dir) / (std::string(file) + std::string(ext))).string();
-}
-
-std::string writeFixed(const ShopOptions& opt, const FixedTable& t, DbfDate date) {
-  DbfWriter w;
-  std::string err;
-  if (!w.open(path(opt, t.file, ".DBF"), t.fields, date, err)) return err;
-  for (const auto& row : t.rows) {
-    w.begin();
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (t.fields[i].type != 'N') w.text(i, row[i]);
-      else if (!row[i].empty()) w.number(i, std::stod(std::string(row[i])));
-    }
-    w.end();
-  }
-  return w.close(err) ? std::string() : err;
 }
 
 // Builds each index over the table `table`, opened exclusively in `db`.
@@ -201,7 +185,8 @@ std::string makeLibraryTables(Env& env, const ShopOptions& opt, DbfDate date, Sh
     if (std::string err = writeStock(db, opt, date, sum); !err.empty()) return err;
     buildIndexes(db, opt, "INDISTK", kStockIndexes);
     for (const FixedTable& t : fixedTables()) {
-      if (std::string err = writeFixed(opt, t, date); !err.empty()) return err;
+      if (std::string err = writeTable(path(opt, t.file, ".DBF"), t.fields, t.rows, date); !err.empty())
+        return err;
       if (t.key != nullptr) {
         const Index ix[] = {{t.file, t.key}};
         buildIndexes(db, opt, t.file, ix);

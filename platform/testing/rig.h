@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/console/console.h"
 #include "platform/console/headless_terminal.h"
@@ -40,6 +41,12 @@ struct Rig {
   void likeAHost() {
     rt->vars.makePublic("NO_LYR") = Value(0);
     rt->vars.makePublic("GETLIST") = Value::array();
+  }
+  // Fills every cell with `mark` in `colour`, which stays in force, so that
+  // what a routine leaves alone shows.
+  void markScreen(std::string_view colour, char mark = '.') {
+    con.setColor(colour);
+    for (int r = 0; r < Screen::kRows; ++r) con.say(r, 0, std::string(Screen::kCols, mark));
   }
   // The text of one screen row as shown by the model (CP437 bytes).
   std::string row(int r) const { return con.screen().rowText(r); }

@@ -11,7 +11,7 @@ e2e_init "$@"
 e2e_shop --items 20
 host_start --bind --wait 'OW(0,0,20,40,"Under")' 'KOTAK(5,10,15,70,2,8)'
 e2e_wait 10 "the host's screen" has_results 2
-e2e_pane -e >"$E2E_T/before"
+keep_screen
 
 e2e_keys M-F1
 e2e_wait 5 "the calculator" at 1 2 "                 0,00"

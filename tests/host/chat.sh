@@ -11,7 +11,7 @@ e2e_init "$@"
 e2e_shop --items 20
 host_start --bind --wait 'OW(0,0,20,40,"Under")'
 e2e_wait 10 "the host's screen" has_results 1
-e2e_pane -e >"$E2E_T/before"
+keep_screen
 
 e2e_keys M-F2
 e2e_wait 5 "the pad" at 13 1 "│$(printf '─%.0s' {1..30})│"

@@ -13,10 +13,7 @@ e2e_shop --items 20
 host_start --bind --wait --date-format dd/mm/yyyy 'OW(0,0,22,78,"Host screen")'
 e2e_wait 10 "the result" has_results 1
 e2e_wait 5 "the host's window" at 1 33 "Host screen"
-e2e_pane -e >"$E2E_T/host-screen"
-
-# is_host_screen: the pane shows exactly what it showed before the help.
-is_host_screen() { e2e_pane -e | cmp -s - "$E2E_T/host-screen"; }
+keep_screen
 
 e2e_keys F7
 e2e_wait 10 "the printer help" at 2 7 "SETTING PRINTER LX 300 xx"
@@ -30,7 +27,7 @@ for row in 1 2 12 20; do e2e_expect_colours $row 6 79 0 7; done
 e2e_expect_at 1 0 "║"
 e2e_expect_at 21 0 "║"
 e2e_keys x
-e2e_wait 5 "the host's screen back after F7" is_host_screen
+e2e_wait 5 "the host's screen back after F7" screen_as_before
 exited && fail "the key that ended the help ended the host"
 
 # The stock help with today's dates, read from the clock before and after
@@ -50,7 +47,7 @@ shown=$(e2e_row 7)
 for row in 1 7 13 19; do e2e_expect_colours $row 1 79 0 7; done
 e2e_expect_at 20 0 "║"
 e2e_keys x
-e2e_wait 5 "the host's screen back after F10" is_host_screen
+e2e_wait 5 "the host's screen back after F10" screen_as_before
 
 # F10 inside the printer help: the stock help over it; a key ends the stock
 # help and the printer help waits on.
@@ -62,6 +59,6 @@ e2e_expect_at 20 6 "╘$(printf '═%.0s' {1..72})╛"
 e2e_keys x
 e2e_wait 5 "the printer help again" at 4 6 "│$(printf -- '-%.0s' {1..72})│"
 e2e_keys x
-e2e_wait 5 "the host's screen back" is_host_screen
+e2e_wait 5 "the host's screen back" screen_as_before
 host_end
 echo "ok: F7 and F10 show their help screens and put the host's screen back"

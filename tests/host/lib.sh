@@ -48,8 +48,11 @@ expect_cell() {
   [[ $got == "$want" ]] || fail "cell $1,$2 is \"$got\", expected \"$want\""
 }
 
-# screen_as_before: the pane with its colours is what was kept in
-# $E2E_T/before (its capture goes to $E2E_T/after).
+# keep_screen: the pane with its colours kept in $E2E_T/before.
+keep_screen() { e2e_pane -e >"$E2E_T/before"; }
+
+# screen_as_before: the pane with its colours is what keep_screen kept
+# (its capture goes to $E2E_T/after).
 screen_as_before() {
   e2e_pane -e >"$E2E_T/after"
   cmp -s "$E2E_T/before" "$E2E_T/after"
@@ -62,8 +65,5 @@ cursor() { tmux -S "$E2E_SOCK" display-message -p -t main '#{cursor_y},#{cursor_
 # no error output and the terminal given back.
 host_end() {
   e2e_keys Space
-  e2e_wait_exit 10
-  e2e_expect_rc 0
-  [[ ! -s $E2E_T/stderr ]] || fail "error output: $(e2e_stderr)"
-  e2e_expect_restored
+  e2e_expect_clean_end
 }

@@ -37,8 +37,7 @@ host_start --bind --wait --var 'MASTER="KASIR"' --var 'INVOICE="FAKTUR"' --var '
   --var 'NOTE="memo"' 'OW(0,0,22,78,"Host screen")' 'HOSTGET(24,0,"NOTE")' 'HOSTREAD()' 'SKU' 'NOTE'
 e2e_wait 10 "the host's field" has_results 2
 e2e_wait 5 "the host's window" at 1 33 "Host screen"
-e2e_pane -e >"$E2E_T/host-screen"
-is_host_screen() { e2e_pane -e | cmp -s - "$E2E_T/host-screen"; }
+keep_screen
 
 # The browse row of an item, columns 3 to 42 (name and size) and its code
 # at column 66.
@@ -109,7 +108,7 @@ next=$(grep -A1 -F -x "$named" "$E2E_T/by_barcode" | sed -n 2p)
 
 # Esc: the host's screen exactly as it was, and its read goes on.
 e2e_keys Escape
-e2e_wait 5 "the host's screen back" is_host_screen
+e2e_wait 5 "the host's screen back" screen_as_before
 has_results 3 && fail "Esc ended the host's read"
 e2e_keys Enter
 e2e_wait 5 "the host's read to end" has_results 5

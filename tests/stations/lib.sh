@@ -49,8 +49,5 @@ stations_stop_pass2_at() {
 stations_end_normally() {
   e2e_wait 30 "the final text" at 10 10 "$1"
   e2e_keys Space
-  e2e_wait_exit 10
-  e2e_expect_rc 0
-  [[ ! -s $E2E_T/stderr ]] || fail "error output: $(e2e_stderr)"
-  e2e_expect_restored
+  e2e_expect_clean_end
 }

@@ -241,6 +241,15 @@ e2e_expect_restored() {
   done
 }
 
+# e2e_expect_clean_end: the program ends within 10 seconds with exit code 0
+# and nothing on its error output, and leaves the terminal as it found it.
+e2e_expect_clean_end() {
+  e2e_wait_exit 10
+  e2e_expect_rc 0
+  [[ ! -s $E2E_T/stderr ]] || fail "error output: $(e2e_stderr)"
+  e2e_expect_restored
+}
+
 # e2e_cells ROW: the cells of ROW with their colours, "COL FG BG ATTRS CHAR"
 # (colour numbers 0-15 as the terminal shows them: 1 red, 7 white, 15
 # bright white).

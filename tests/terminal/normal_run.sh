@@ -42,10 +42,7 @@ e2e_keys x
 e2e_wait 30 "the final text" at 10 10 "$final"
 expect_screen "${prompt}x"
 e2e_keys '#'
-e2e_wait_exit 10
-e2e_expect_rc 0
-[[ ! -s $E2E_T/stderr ]] || fail "error output on a normal run: $(e2e_stderr)"
-e2e_expect_restored
+e2e_expect_clean_end
 checker "verify-$prog" "$SHOP" || fail "items not classified as the reference says after run 1"
 
 # Run 2, with every M_VEND set to "----" first, so that an item the job

@@ -51,10 +51,7 @@ e2e_expect_colours 22 $((col + ${#text})) 78 0 7
 # The box waits for a key; the program then ends.
 exited && fail "the program ended without a key"
 e2e_keys Space
-e2e_wait_exit 10
-e2e_expect_rc 0
-[[ ! -s $E2E_T/stderr ]] || fail "error output: $(e2e_stderr)"
-e2e_expect_restored
+e2e_expect_clean_end
 
 e2e_station_end hold || fail "the station holding $table failed"
 e2e_expect_sums "$before"
