@@ -30,8 +30,7 @@ std::string numbered(std::string_view stem, size_t i) { return std::string(stem)
 
 // A number as text without blanks, with its decimals and its sign.
 std::string plain(const Number& n) {
-  std::string s = expr::str(Value(n));
-  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+  return std::string(trimLeft(expr::str(Value(n))));
 }
 
 // A part of a clock text as a whole number.

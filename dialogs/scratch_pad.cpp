@@ -16,8 +16,7 @@ constexpr size_t kWidth = kRight - kLeft + 1;
 
 int chat(Runtime& rt) {
   rt.setKey(keys::AltF2, "");
-  screen::WOPEN(rt, 2, 1, 15, 32);
-  rt.con.box(2, 1, 15, 32, screen::kStandardFrame);
+  screen::openFramedWindow(rt, 2, 1, 15, 32);
   rt.con.box(13, kLeft, 13, kRight, 1);
   rt.con.setCursorShape(3);
   rt.vars.assign("L", Value(kFirstRow));

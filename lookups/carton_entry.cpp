@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/console/keys.h"
 #include "platform/expr/expr.h"
 #include "platform/ui/form.h"
 #include "screen/ok_box.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kTop = 14, kLeft = 26, kBottom = 18, kRight = 63;
 constexpr int kLabelCol = 27, kFieldCol = 42, kLoosePiecesCol = 53;
-constexpr int kEsc = 27;
 constexpr int kFullBlock = 3;
 
 // name := the value of `formula`, with the evaluator's arithmetic.
@@ -28,8 +28,7 @@ bool isZero(const Value& v) { return !v.isNumber() || v.n() == 0; }
 }  // namespace
 
 Value body::caripcs(Runtime& rt) {
-  screen::WOPEN(rt, kTop, kLeft, kBottom, kRight);
-  rt.con.box(kTop, kLeft, kBottom, kRight, screen::kStandardFrame);
+  screen::openFramedWindow(rt, kTop, kLeft, kBottom, kRight);
   rt.con.setCursorShape(kFullBlock);
   for (const char* name : {"KRTPCS", "KRTTRM", "PCSTRM"}) rt.assign(name, Value(0));
 
@@ -48,7 +47,7 @@ Value body::caripcs(Runtime& rt) {
     ui::addField(rt, kTop + 3, kLoosePiecesCol, "PCSTRM", "9999 pcs");
     ui::readFields(rt);
     ui::clearFields(rt);
-    if (rt.con.lastKey() == kEsc) {
+    if (rt.con.lastKey() == keys::Esc) {
       screen::WCLOSE(rt);
       return Value();
     }

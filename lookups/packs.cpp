@@ -50,12 +50,6 @@ void setPart(Runtime& rt, std::string_view name, double v, int decimals = 0) {
   rt.vars.assign(name, Value(v, decimals));
 }
 
-std::string stripped(std::string s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // Splits `pieces` by the pack sizes into _K, _B and _P and writes the parts
 // in the layout.
 std::string layOut(Runtime& rt, const Layout& l, Number pieces, Number perBoxCarton, Number perBox) {
@@ -83,7 +77,7 @@ std::string layOut(Runtime& rt, const Layout& l, Number pieces, Number perBoxCar
                           l.boxes != nullptr ? expr::transform(Value(b, 0), l.boxes) : std::string(),
                           expr::transform(Value(r, decimals), l.pieces)};
   if (l.stripped) {
-    for (std::string& s : parts) s = stripped(std::move(s));
+    for (std::string& s : parts) s = std::string(trimBlanks(s));
     rt.vars.assign("_KK", Value(parts[0]));
     rt.vars.assign("_BB", Value(parts[1]));
     rt.vars.assign("_PP", Value(parts[2]));

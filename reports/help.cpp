@@ -152,17 +152,14 @@ void showHelp(Runtime& rt, int key, std::string_view routine, std::span<const Wi
   rt.vars.assign("OLD", Value(old));
   rt.con.setColor(kColour);
   for (const Window& w : windows) {
-    screen::WOPEN(rt, w.top, w.left, w.bottom, w.right);
-    rt.con.box(w.top, w.left, w.bottom, w.right, screen::kStandardFrame);
+    screen::openFramedWindow(rt, w.top, w.left, w.bottom, w.right);
     for (const Line& line : w.lines) {
       std::string text = expand(line.text, values);
       if (text.size() < w.width) text.resize(w.width, ' ');
       rt.say(line.row, w.textColumn, text);
     }
   }
-  rt.con.setConsole(false);
-  ui::waitAnyKey(rt);
-  rt.con.setConsole(true);
+  ui::waitAnyKeyQuietly(rt);
   rt.con.setColor(old);
   for (size_t i = 0; i < windows.size(); ++i) screen::WCLOSE(rt);
   rt.setKey(key, routine);

@@ -72,8 +72,7 @@ constexpr char kHint[] = "F1=KODE/NAMA";
 constexpr int kHintRow = 23, kHintColumn = 10;
 
 void box(Runtime& rt, const Rect& r) {
-  screen::WOPEN(rt, r.top, r.left, r.bottom, r.right);
-  rt.con.box(r.top, r.left, r.bottom, r.right, screen::kStandardFrame);
+  screen::openFramedWindow(rt, r.top, r.left, r.bottom, r.right);
 }
 
 void drawBanner(Runtime& rt) {
@@ -186,11 +185,6 @@ void onePass(Runtime& rt, const ui::Browse& b) {
   master.clearFilter();
 }
 
-std::string withoutTrailingBlanks(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 // F1: the code or name typed sought in the item master's orders 1, 3, 2.
 void search(Runtime& rt) {
   screen::WOPEN(rt, kSearchRow, kSearchLeft, kSearchRow, kSearchRight);
@@ -206,7 +200,7 @@ void search(Runtime& rt) {
 
   rt.db.selectAlias(kMasterTable);
   table::WorkArea& master = rt.db.area();
-  const Value key(withoutTrailingBlanks(typed));
+  const Value key(trimRight(typed));
   const auto from = static_cast<uint32_t>(rt.varNumber("CURRS"));
   bool found = false;
   for (size_t i = 0; i < std::size(kSearchOrders) && !found; ++i) {

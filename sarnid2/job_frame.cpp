@@ -43,9 +43,7 @@ void toFirstItem(Runtime& rt) {
 void finish(Runtime& rt, std::string_view finalText) {
   rt.db.flushAll();
   rt.say(10, 10, finalText);
-  rt.settings.console = false;
-  ui::waitAnyKey(rt);
-  rt.settings.console = true;
+  ui::waitAnyKeyQuietly(rt);
 }
 
 int fieldOf(Runtime& rt, std::string_view name) {

@@ -19,9 +19,8 @@ constexpr double kTop = 6, kBottom = 8, kWidth = 21, kTextRow = 7, kFallbackCol 
 // given or it holds only blanks, else the text centred from left + 1.
 void openBox(Runtime& rt, Arguments& a, double left, std::string_view handle, std::string_view fallback) {
   const double right = left + kWidth - 1;
-  WOPEN(rt, kTop, left, kBottom, right);
+  openFramedWindow(rt, kTop, left, kBottom, right);
   rt.vars.assign(handle, Value());
-  rt.con.box(kTop, left, kBottom, right, kStandardFrame);
   rt.con.setCursorShape(0);
   const std::string_view text = a.textOrEmpty(0);
   if (text.find_first_not_of(' ') == std::string_view::npos) {

@@ -65,8 +65,7 @@ void body::nothing(Runtime&) {}
 std::string body::mess(Runtime& rt, Arguments& texts) {
   std::string kept = rt.con.color();
   rt.con.setColor("/w");
-  WOPEN(rt, 21, 0, 23, 78);
-  rt.con.box(21, 0, 23, 78, kStandardFrame);
+  openFramedWindow(rt, 21, 0, 23, 78);
   Args shown;
   if (texts.count() == 0) {
     shown.push_back(Value("Press any key to continue ..."));
@@ -85,6 +84,11 @@ std::string body::mess(Runtime& rt, Arguments& texts) {
   rt.con.setCursorShape(3);
   WCLOSE(rt);
   return "";
+}
+
+void openFramedWindow(Runtime& rt, double top, double left, double bottom, double right) {
+  WOPEN(rt, top, left, bottom, right);
+  rt.con.box(top, left, bottom, right, kStandardFrame);
 }
 
 }  // namespace pos::screen

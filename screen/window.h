@@ -53,4 +53,9 @@ inline constexpr Routine<body::sound> SOUND{"SOUND"};
 // SOUND, then "".
 inline constexpr Routine<body::bell> BELL{"BELL"};
 
+// Opens a window of the stack over the rectangle (WOPEN) and frames it with
+// the standard frame in the colour in force: the framed pop-up box most
+// routines draw.
+void openFramedWindow(Runtime& rt, double top, double left, double bottom, double right);
+
 }  // namespace pos::screen

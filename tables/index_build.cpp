@@ -18,8 +18,7 @@ std::string body::creaNtx(Runtime& rt, const std::string& table, const std::stri
     screen::MESS(rt, "File " + file + " in used, please retry later");
     return "";
   }
-  screen::WOPEN(rt, 13, 6, 15, 75);
-  rt.con.box(13, 6, 15, 75, screen::kStandardFrame);
+  screen::openFramedWindow(rt, 13, 6, 15, 75);
   rt.con.say(14, 23, " *** Indexing File : " + file + " *** ");
   rt.db.area().createIndex(index, key);
   rt.db.closeArea();

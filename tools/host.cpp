@@ -246,9 +246,7 @@ void runHost(Runtime& rt, const Options& o, std::ofstream* result) {
     if (result) *result << resultLine(rt, v) << '\n' << std::flush;
   }
   if (o.wait) {
-    rt.settings.console = false;
-    pos::ui::waitAnyKey(rt);
-    rt.settings.console = true;
+    pos::ui::waitAnyKeyQuietly(rt);
   }
 }
 

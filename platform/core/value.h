@@ -106,4 +106,16 @@ inline bool beginsWith(std::string_view text, std::string_view literal) {
   return literal.size() <= text.size() && text.compare(0, literal.size(), literal) == 0;
 }
 
+// A text without its leading blanks, without its trailing blanks, or
+// without both (blanks only: other white space stays).
+inline std::string_view trimLeft(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+inline std::string_view trimRight(std::string_view s) {
+  const size_t last = s.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+inline std::string_view trimBlanks(std::string_view s) { return trimRight(trimLeft(s)); }
+
 }  // namespace pos

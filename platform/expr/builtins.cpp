@@ -18,16 +18,9 @@ constexpr std::nullopt_t kBadArgs = std::nullopt;
 
 Value counted(size_t n) { return Value(static_cast<double>(n), 0); }
 
-std::string ltrim(std::string s) {
-  const size_t lead = s.find_first_not_of(' ');
-  s.erase(0, lead == std::string::npos ? s.size() : lead);
-  return s;
-}
+std::string ltrim(const std::string& s) { return std::string(trimLeft(s)); }
 
-void rtrimInPlace(std::string& s) {
-  const size_t last = s.find_last_not_of(' ');
-  s.resize(last == std::string::npos ? 0 : last + 1);
-}
+void rtrimInPlace(std::string& s) { s.resize(trimRight(s).size()); }
 
 bool isBlankText(const std::string& s) {
   for (const char c : s)
@@ -78,13 +71,13 @@ Result trim(Call& a) {
 
 Result leftTrim(Call& a) {
   if (!a.text(0)) return kBadArgs;
-  return Value(ltrim(std::move(a[0].text())));
+  return Value(ltrim(a[0].text()));
 }
 
 Result allTrim(Call& a) {
   if (!a.text(0)) return kBadArgs;
   rtrimInPlace(a[0].text());
-  return Value(ltrim(std::move(a[0].text())));
+  return Value(ltrim(a[0].text()));
 }
 
 // SPACE(n) (`withText` false) and REPLICATE(text, n).

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kPorts = {"LPT1", "LPT2", "LPT3", "PRN"};
 
-std::string_view trimmed(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 // A row or column: the fraction cut toward zero, below 0 counted as 0, held
 // within 1e9.
 int position(double v) {
@@ -37,7 +30,7 @@ Error printerError(int genCode, int subCode, const char* what, const std::string
 }  // namespace
 
 PrinterTarget printerTarget(Env& env, std::string_view given) {
-  std::string_view name = trimmed(given);
+  std::string_view name = trimBlanks(given);
   for (std::string_view port : kPorts) {
     if (!sameName(name, port)) continue;
     std::string path = env.variable(std::string(kPortVariablePrefix) + std::string(port));
@@ -48,7 +41,7 @@ PrinterTarget printerTarget(Env& env, std::string_view given) {
 }
 
 void Printer::setName(std::string_view given) {
-  std::string_view name = trimmed(given);
+  std::string_view name = trimBlanks(given);
   if (name.empty()) {
     close();
     s().printerName = std::string(kDefaultPrinterName);

@@ -33,4 +33,11 @@ int waitAnyKey(Runtime& rt) {
   return w.taken;
 }
 
+int waitAnyKeyQuietly(Runtime& rt) {
+  rt.settings.console = false;
+  const int key = waitAnyKey(rt);
+  rt.settings.console = true;
+  return key;
+}
+
 }  // namespace pos::ui

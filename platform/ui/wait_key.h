@@ -14,4 +14,9 @@ namespace pos::ui {
 // nothing.
 int waitAnyKey(Runtime& rt);
 
+// The same wait with console output switched off, so that prompt and echo
+// show nothing and the screen keeps what it shows; console output is
+// switched on afterwards.
+int waitAnyKeyQuietly(Runtime& rt);
+
 }  // namespace pos::ui
