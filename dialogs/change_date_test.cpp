@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/dialogs_test_util.h"
+#include "platform/testing/files.h"
 #include "platform/console/keys.h"
 #include "platform/testing/recording_handler.h"
 #include "tools/dbf_writer.h"
@@ -20,11 +21,6 @@ namespace {
 
 using namespace keys;
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -87,7 +83,7 @@ TEST_F(SysdateTest, YesShowsTheDateAndLeavesItsColour) {
   EXPECT_EQ(seen.at(12, 32).attr, 0x07);
   // The year copy, made before the question.
   EXPECT_TRUE(copiedBeforeAsking);
-  EXPECT_EQ(slurp(rig.dir.file("26/pers.dbf")), "PERS TABLE");
+  EXPECT_EQ(testing::readFile(rig.dir.file("26/pers.dbf")), "PERS TABLE");
   EXPECT_EQ(rt.var("SAVEDATA"), Value("26"));
   // The date in white on red at row 1, column 67; "gr+/n" stays in force;
   // everything else as before, the window stack and the entry list empty.
@@ -107,7 +103,7 @@ TEST_F(SysdateTest, TheEditedDateStaysAndNoStillLeavesTheCopy) {
   EXPECT_EQ(sysdate({Enter, 'n'}), Value(false));
   EXPECT_EQ(rt.var("DATE"), Value(ymd(1925, 1, 5)));
   folder = "25";
-  EXPECT_EQ(slurp(rig.dir.file("25/pers.dbf")), "PERS TABLE");
+  EXPECT_EQ(testing::readFile(rig.dir.file("25/pers.dbf")), "PERS TABLE");
   EXPECT_FALSE(fs::exists(rig.dir.file("26")));
   EXPECT_EQ(rt.con.saveScreen(), before);
   EXPECT_EQ(rt.con.color(), "W/B,N/W");
@@ -120,7 +116,7 @@ TEST_F(SysdateTest, TheEditedDateStaysAndNoStillLeavesTheCopy) {
 TEST_F(SysdateTest, UnderAFourDigitYearTheFolderIsTheYear) {
   rt.settings.dateFormat = "dd/mm/yyyy";
   EXPECT_EQ(sysdate({Enter, 'y'}), Value(true));
-  EXPECT_EQ(slurp(rig.dir.file("2026/pers.dbf")), "PERS TABLE");
+  EXPECT_EQ(testing::readFile(rig.dir.file("2026/pers.dbf")), "PERS TABLE");
   EXPECT_EQ(rig.row(1).substr(67, 10), "14/12/2026");
 }
 
@@ -129,7 +125,7 @@ TEST_F(SysdateTest, AYearFolderThatHoldsACopyKeepsIt) {
   write(rig.dir.file("26/PERS.DBF"), "OLD COPY");
   EXPECT_EQ(sysdate({Enter, 'y'}), Value(true));
   EXPECT_EQ(listing(rig.dir.file("26")), std::set<std::string>{"PERS.DBF"});
-  EXPECT_EQ(slurp(rig.dir.file("26/PERS.DBF")), "OLD COPY");
+  EXPECT_EQ(testing::readFile(rig.dir.file("26/PERS.DBF")), "OLD COPY");
 }
 
 TEST_F(SysdateTest, ATableHeldExclusivelyIsNotCopiedWithoutAWord) {
@@ -155,7 +151,7 @@ TEST_F(SysdateTest, AMissingTableIsAnOpenErrorWithRetryAndDefault) {
   errors.onRaise = [&](const Error&) { write(rig.dir.file("pers.dbf"), "BACK AGAIN"); };
   EXPECT_EQ(sysdate({Enter, 'y'}), Value(true));
   EXPECT_EQ(errors.errors.size(), 2u);
-  EXPECT_EQ(slurp(rig.dir.file("26/pers.dbf")), "BACK AGAIN");
+  EXPECT_EQ(testing::readFile(rig.dir.file("26/pers.dbf")), "BACK AGAIN");
 }
 
 TEST_F(SysdateTest, ACopyThatCannotBeMadeIsACreateError) {
@@ -165,7 +161,7 @@ TEST_F(SysdateTest, ACopyThatCannotBeMadeIsACreateError) {
   ASSERT_EQ(errors.errors.size(), 1u);
   EXPECT_EQ(errors.last(), "Error BASE/2013  Create error: 26/pers.dbf");
   EXPECT_NE(errors.errors[0].osCode, 0);
-  EXPECT_EQ(slurp(rig.dir.file("26")), "a file where the folder should be");
+  EXPECT_EQ(testing::readFile(rig.dir.file("26")), "a file where the folder should be");
 }
 
 TEST_F(SysdateTest, TheEmptyDateMakesNoFolder) {

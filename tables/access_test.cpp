@@ -52,9 +52,9 @@ TEST_F(AccessTest, NetUseLeavesOtherFirstBytesAndNamesWithExtensionAlone) {
 
   // "ITEMS.DBF" + ".dbf" names no file: the marker stays, the open works.
   setFirstByte(path, 0x03);
-  std::string before = slurp(path);
+  std::string before = testing::readFile(path);
   EXPECT_TRUE(NET_USE(rt, "ITEMS.DBF", false, 1));
-  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(testing::readFile(path), before);
   EXPECT_FALSE(NET_USE(rt, "ITEMS.DBF", false, -2));
 }
 

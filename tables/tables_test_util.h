@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/files.h"
 #include "platform/testing/rig.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
 #include "tools/dbf_writer.h"
 
 namespace pos::tables {
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline void setFirstByte(const std::string& path, unsigned char b) {
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -30,7 +26,7 @@ inline void setFirstByte(const std::string& path, unsigned char b) {
 }
 
 inline unsigned char firstByte(const std::string& path) {
-  return static_cast<unsigned char>(slurp(path).at(0));
+  return static_cast<unsigned char>(testing::readFile(path).at(0));
 }
 
 struct TablesTest : ::testing::Test {

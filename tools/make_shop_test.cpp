@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/ntx/ntx.h"
+#include "platform/testing/files.h"
 #include "platform/testing/temp_dir.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
@@ -20,11 +21,6 @@ namespace pos::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 unsigned u16(const std::string& b, std::size_t o) {
   return static_cast<unsigned char>(b[o]) | static_cast<unsigned>(static_cast<unsigned char>(b[o + 1])) << 8;
@@ -54,7 +50,7 @@ struct Table {
 
 Table readTable(const fs::path& p) {
   Table t;
-  const std::string b = readFile(p);
+  const std::string b = testing::readFile(p);
   EXPECT_GE(b.size(), 33u);
   if (b.size() < 33) return t;
   EXPECT_EQ(b[0], 0x03);
@@ -295,14 +291,14 @@ TEST_F(MakeShop, SameSeedSameShopAndCaseVariantsAreReplaced) {
   ASSERT_EQ(makeShop(env_, o, nullptr), "");
   EXPECT_FALSE(fs::exists(fs::path(o.dir) / "mastpos.dbf"));
   EXPECT_FALSE(fs::exists(fs::path(o.dir) / "Group.Ntx"));
-  const std::string first = readFile(fs::path(o.dir) / "MASTPOS.DBF");
-  const std::string firstSarnid = readFile(fs::path(o.dir) / "SARNID.DBF");
+  const std::string first = testing::readFile(fs::path(o.dir) / "MASTPOS.DBF");
+  const std::string firstSarnid = testing::readFile(fs::path(o.dir) / "SARNID.DBF");
   ASSERT_EQ(makeShop(env_, o, nullptr), "");
-  EXPECT_EQ(readFile(fs::path(o.dir) / "MASTPOS.DBF"), first);
-  EXPECT_EQ(readFile(fs::path(o.dir) / "SARNID.DBF"), firstSarnid);
+  EXPECT_EQ(testing::readFile(fs::path(o.dir) / "MASTPOS.DBF"), first);
+  EXPECT_EQ(testing::readFile(fs::path(o.dir) / "SARNID.DBF"), firstSarnid);
   o.seed = 6;
   ASSERT_EQ(makeShop(env_, o, nullptr), "");
-  EXPECT_NE(readFile(fs::path(o.dir) / "MASTPOS.DBF"), first);
+  EXPECT_NE(testing::readFile(fs::path(o.dir) / "MASTPOS.DBF"), first);
 }
 
 // The library's tables come beside the jobs' tables without changing them;
@@ -317,7 +313,7 @@ TEST_F(MakeShop, LibraryTablesLeaveTheJobsTablesAsTheyWere) {
   ASSERT_EQ(makeShop(env_, without, nullptr), "");
   const fs::path shop = with.dir;
   for (const char* f : {"MASTPOS.DBF", "MASTPOS1.NTX", "GROUP.DBF", "GROUP.NTX", "SARNID.DBF"})
-    EXPECT_EQ(readFile(shop / f), readFile(fs::path(without.dir) / f)) << f;
+    EXPECT_EQ(testing::readFile(shop / f), testing::readFile(fs::path(without.dir) / f)) << f;
   EXPECT_FALSE(fs::exists(fs::path(without.dir) / "INDISTK.DBF"));
 
   struct IndexCase {
@@ -400,7 +396,7 @@ TEST(DbfWriterTest, NumbersTooWideBecomeAsterisksAndTextIsCut) {
   ASSERT_EQ(t.records.size(), 2u);
   EXPECT_EQ(t.records[0], " ABC -3.50");
   EXPECT_EQ(t.records[1], "*X  ******");
-  const std::string b = readFile(p);
+  const std::string b = testing::readFile(p);
   EXPECT_EQ(b[1], 124);
   EXPECT_EQ(b[2], 6);
   EXPECT_EQ(b[3], 11);

@@ -22,6 +22,7 @@
 #include "platform/env/env.h"
 #include "platform/core/error.h"
 #include "platform/table/table.h"
+#include "platform/testing/files.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/temp_dir.h"
 
@@ -29,15 +30,8 @@ namespace pos::table::test {
 
 using pos::testing::TempDir;
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using pos::testing::readFile;
+using pos::testing::writeFile;
 
 struct FieldSpec {
   std::string name;
