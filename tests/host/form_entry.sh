@@ -21,6 +21,8 @@ host_start --date-format dd/mm/yyyy --use 1:MASTPOS:MASTPOS1 --var QTY=5 --var '
   --wait 'REC_LOCK(0)' 'HOSTGET(5,10,"M_NAMA","@!")' 'HOSTGET(6,10,"QTY","9999 pcs")' 'HOSTGET(7,10,"D")' \
   'HOSTREAD()' 'HOSTGET(6,10,"QTY","9999 pcs")' 'HOSTREAD()' 'M_NAMA' 'QTY' 'D'
 e2e_wait 10 "the fields" at 7 10 "14/12/2026"
+# The terminal may show the fields before the first one is highlighted.
+e2e_wait 5 "the first field being edited" cell_is 5 10 0 7
 e2e_expect_at 5 10 "$shown"
 e2e_expect_at 6 10 "   5 pcs"
 # The field being edited in the enhanced colour, the others in the standard.
