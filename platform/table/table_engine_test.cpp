@@ -609,5 +609,47 @@ TEST_F(EngineTest, CreateIndexErrors) {
   EXPECT_EQ(b.orderKey(1), "NAME");
 }
 
+// Files whose sync fails once with EIO when their name ends in ".ntx".
+class IndexSyncFails : public EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    std::unique_ptr<File> f;
+    int rc = inner().open(path, mode, f);
+    if (rc != 0) return rc;
+    const bool index = path.size() > 4 && sameName(path.substr(path.size() - 4), ".ntx");
+    out = index ? std::make_unique<Failing>(std::move(f), failures) : std::move(f);
+    return 0;
+  }
+  int failures = 1;
+
+ private:
+  class Failing : public FileWrapper {
+   public:
+    Failing(std::unique_ptr<File> f, int& left) : FileWrapper(std::move(f)), left_(left) {}
+    int sync() override { return left_-- > 0 ? EIO : FileWrapper::sync(); }
+
+   private:
+    int& left_;
+  };
+};
+
+TEST_F(EngineTest, CommitReportsAnIndexThatCannotBeSyncedAndRetrySyncsItAgain) {
+  makeItems();
+  IndexSyncFails failing(env);
+  TableEngine eng(failing, handler);
+  eng.use(p("ITEMS"), std::nullopt, true);
+  WorkArea& a = eng.area();
+  ASSERT_TRUE(a.createIndex(p("bycode"), "CODE"));
+  failing.failures = 1;
+  handler.script = {ErrorChoice::Retry};
+  a.commit();
+  ASSERT_EQ(handler.errors.size(), 1u);
+  EXPECT_EQ(handler.errors[0].osCode, EIO);
+  EXPECT_TRUE(handler.errors[0].canRetry);
+  EXPECT_NE(handler.errors[0].filename.find("bycode"), std::string::npos) << handler.last();
+  EXPECT_EQ(failing.failures, -1);  // synced again after Retry
+}
+
 }  // namespace
 }  // namespace pos::table::test

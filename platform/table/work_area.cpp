@@ -301,7 +301,14 @@ void WorkArea::commit() {
   if (!used()) return;
   writePending();
   rec_.sync();
-  for (auto& o : orders_) o->idx->sync();  // a failure is not reported
+  // An index that cannot be made durable is a write error, as the table's
+  // own sync is: Retry syncs it again.
+  for (auto& o : orders_) {
+    int rc;
+    while (!readOnly() && (rc = o->idx->sync()) != 0) {
+      if (raiseChoice(writeError(o->shown, rc)) != ErrorChoice::Retry) break;
+    }
+  }
 }
 
 void WorkArea::prepareRewrite() {
