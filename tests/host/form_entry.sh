@@ -46,6 +46,8 @@ e2e_wait 10 "the results" has_results 10
 expect_results ".T." NIL NIL NIL 13 NIL 27 "ABC${name:3}" 12 28/02/2026
 e2e_expect_at 6 10 "  12 pcs"
 host_end
-"${E2E_PROG[station]}" dump "$SHOP/MASTPOS" M_SKU M_NAMA | grep -qxF "$sku|ABC${name:3}" ||
-  fail "the table does not hold the name typed"
+# The dump is taken whole before it is searched: under pipefail, "grep -q"
+# ending the pipe early would fail the station writing into it.
+dump=$("${E2E_PROG[station]}" dump "$SHOP/MASTPOS" M_SKU M_NAMA)
+grep -qxF "$sku|ABC${name:3}" <<<"$dump" || fail "the table does not hold the name typed"
 echo "ok: form entry typed into"

@@ -201,8 +201,13 @@ at() {
   [[ ${line:$2:${#3}} == "$3" ]]
 }
 
-# The whole pane holds TEXT.
-pane_has() { e2e_pane | grep -qF -- "$1"; }
+# The whole pane holds TEXT. (The pane is taken whole before it is searched:
+# under pipefail, "grep -q" ending a pipe early would fail its writer.)
+pane_has() {
+  local pane
+  pane=$(e2e_pane)
+  [[ $pane == *"$1"* ]]
+}
 
 e2e_expect_at() {
   at "$@" || fail "expected \"$3\" at row $1, column $2; the row is \"$(e2e_row "$1")\""
