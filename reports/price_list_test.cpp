@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -318,11 +319,30 @@ struct FailureCase {
 };
 
 TEST_F(PriceListTest, TablesInUseByAnotherStation) {
+  // The station's shop in a folder of its own inside the temp area, so that
+  // the INVOICE names that leave it point at invoice tables of the test:
+  // in the parent folder (the fixture's shop), in a sibling and in a child.
+  tools::ShopOptions opt;
+  opt.dir = rig.dir.file("kasir");
+  opt.items = 10;
+  ASSERT_EQ(tools::makeShop(rig.env, opt), "");
+  const std::string parent = rig.dir.file("FAKTUR.DBF");
+  const std::vector<std::string> outside = {parent, rig.dir.file("shop/FAKTUR.DBF"), opt.dir + "/sub/FAKTUR.DBF"};
+  for (const std::string& f : outside) {
+    if (f != parent) {
+      std::filesystem::create_directories(std::filesystem::path(f).parent_path());
+      std::filesystem::copy_file(parent, f);
+    }
+    ASSERT_EQ(tables::firstByte(f), 0x03) << f;  // a marker KUNCI would rewrite
+  }
+  std::filesystem::current_path(opt.dir);
+
   const std::vector<std::string> files = {"MASTPOS.DBF", "CUSTOMER.DBF", "FAKTUR.DBF", "SALESMAN.DBF",
                                           "NOMOR.DBF",   "GROUP.DBF",    "AREA.DBF"};
   const FailureCase cases[] = {
       {"INDISTK", "FAKTUR", {"MASTPOS.DBF", "CUSTOMER.DBF", "FAKTUR.DBF", "SALESMAN.DBF", "NOMOR.DBF"}},
       // INVOICE names no plain file of this folder: nothing marked for it.
+      {"INDISTK", "../FAKTUR", {"MASTPOS.DBF", "CUSTOMER.DBF", "SALESMAN.DBF", "NOMOR.DBF"}},
       {"INDISTK", "../shop/FAKTUR", {"MASTPOS.DBF", "CUSTOMER.DBF", "SALESMAN.DBF", "NOMOR.DBF"}},
       {"INDISTK", "sub\\FAKTUR", {"MASTPOS.DBF", "CUSTOMER.DBF", "SALESMAN.DBF", "NOMOR.DBF"}},
       {"MASTPOS", "FAKTUR", {"NOMOR.DBF"}},
@@ -348,8 +368,9 @@ TEST_F(PriceListTest, TablesInUseByAnotherStation) {
     EXPECT_TRUE(result.isNil());
     for (const std::string& f : files) {
       const bool marked = std::find(c.marked.begin(), c.marked.end(), f) != c.marked.end();
-      EXPECT_EQ(tables::firstByte(rig.dir.file(f)), marked ? 0x1A : 0x03) << f;
+      EXPECT_EQ(tables::firstByte(opt.dir + "/" + f), marked ? 0x1A : 0x03) << f;
     }
+    for (const std::string& f : outside) EXPECT_EQ(tables::firstByte(f), 0x03) << f;
     // The message of the item master's way, in its box on rows 21-23.
     bool told = false;
     for (const std::string& sh : waits)
