@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console/keys.h"
@@ -13,6 +14,7 @@
 #include "reports/reports_test_util.h"
 #include "tables/access.h"
 #include "tables/tables_test_util.h"
+#include "tools/dbf_writer.h"
 #include "tools/shop_maker.h"
 
 namespace pos::reports {
@@ -21,7 +23,10 @@ namespace {
 using namespace keys;
 
 constexpr int kHeadRow = 8, kFirstRow = 11, kRows = 10;
-constexpr uint8_t kEnhanced = 0x70;  // "w/n"'s enhanced colour, N/W
+constexpr uint8_t kStandard = 0x07, kEnhanced = 0x70;  // "w/n": W/N and N/W
+// The host's colour string: neither its standard colour nor its enhanced
+// one is "w/n"'s, so a browse drawn in it shows.
+constexpr char kHostColour[] = "W+/B,GR+/R";
 
 // An item as the price list shows it.
 struct Item {
@@ -35,13 +40,13 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-// A demo shop of 60 items under a host's screen in "W+/B".
+// A demo shop of 60 items under a host's screen in kHostColour.
 struct PriceListTest : ReportsTest {
   std::vector<std::string> shots;  // the screen each time F2 was pressed
   std::vector<std::string> waits;  // the screen at each wait of the console
   std::vector<bool> f6Bound;       // whether F6 was bound, each time F2 was pressed
 
-  PriceListTest() : ReportsTest("W+/B") {
+  PriceListTest() : ReportsTest(kHostColour) {
     tools::ShopOptions opt;
     opt.dir = rig.dir.path();
     opt.items = 60;
@@ -94,6 +99,12 @@ struct PriceListTest : ReportsTest {
   }
 
   std::string browseRow(const std::string& shot, int r) { return imageRow(shot, kFirstRow + r).substr(3, 74); }
+  // The attributes of screen row `row`, columns 3 to 76.
+  static std::string browseAttrs(const std::string& shot, int row) {
+    std::string out;
+    for (int c = 3; c <= 76; ++c) out += static_cast<char>(imageAttr(shot, row, c));
+    return out;
+  }
   // The data row shown in the enhanced colour (-1: none).
   int current(const std::string& shot) {
     for (int r = 0; r < kRows; ++r)
@@ -107,7 +118,7 @@ struct PriceListTest : ReportsTest {
   void expectLeftWith(const Value& result, const std::string& sku) {
     EXPECT_EQ(result, Value(0));
     EXPECT_EQ(rt.con.saveScreen(), host);
-    EXPECT_EQ(rt.con.color(), "W+/B");
+    EXPECT_EQ(rt.con.color(), kHostColour);
     EXPECT_EQ(rt.var("NO_LYR"), Value(0));
     EXPECT_TRUE(rt.hotKeys.bound(F6));
     EXPECT_TRUE(noTableOpen());
@@ -155,6 +166,37 @@ TEST_F(PriceListTest, FirstPassShowsTheItemsInUseInBarcodeOrder) {
   expectLeftWith(result, all[0].sku);
 }
 
+TEST_F(PriceListTest, OnlyFlagsBeginningWithOneShow) {
+  // A master of four items, in barcode order, whose two-character flags
+  // are " 1", "12", "01" and "1": only the second and the last begin with "1".
+  const std::vector<tools::DbfField> fields = {{"M_SKU", 'C', 8},  {"M_NAMA", 'C', 30}, {"M_SIZE", 'C', 8},
+                                               {"M_URT", 'C', 13}, {"M_SELL", 'N', 12, 2}, {"M_PAKAI", 'C', 2}};
+  const std::vector<tools::DbfRow> rows = {
+      {Value("A0000001"), Value("TEH CELUP"), Value("25S"), Value("8990000000001"), Value(4750), Value(" 1")},
+      {Value("A0000002"), Value("KOPI BUBUK"), Value("200G"), Value("8990000000002"), Value(12500), Value("12")},
+      {Value("A0000003"), Value("GULA PASIR"), Value("1KG"), Value("8990000000003"), Value(14000), Value("01")},
+      {Value("A0000004"), Value("BERAS"), Value("5KG"), Value("8990000000004"), Value(65000), Value("1")},
+  };
+  ASSERT_EQ(tools::writeTable(rig.dir.file("MASTPOS.DBF"), fields, rows, {2026, 12, 14}), "");
+  ASSERT_TRUE(other.use("MASTPOS", std::nullopt, true));
+  for (const auto& [file, key] : {std::pair{"MASTPOS1.NTX", "M_SKU"}, std::pair{"MASTPOS2.NTX", "M_URT"},
+                                  std::pair{"MASTPOS4.NTX", "UPPER(M_NAMA)"}})
+    ASSERT_TRUE(other.area().createIndex(file, key));
+  other.closeAll();
+
+  const Value result = run({F2, Esc});
+  ASSERT_EQ(shots.size(), 1u);
+  // "|" stands for the column separator 0xB3; no item has a stock row.
+  std::vector<std::string> shown = {
+      "KOPI BUBUK                      200G     |    12,500 |     0 | A0000002   ",
+      "BERAS                           5KG      |    65,000 |     0 | A0000004   ",
+  };
+  for (std::string& row : shown) std::replace(row.begin(), row.end(), '|', '\xB3');
+  shown.resize(kRows, std::string(74, ' '));
+  for (int r = 0; r < kRows; ++r) EXPECT_EQ(browseRow(shots[0], r), shown[static_cast<size_t>(r)]) << r;
+  expectLeftWith(result, "A0000002");
+}
+
 TEST_F(PriceListTest, EnterOpensTheNextBrowseAtTheItemsBarcode) {
   const std::vector<Item> all = items("MASTPOS2");
   // An item further down whose barcode no other item in use begins with.
@@ -174,6 +216,13 @@ TEST_F(PriceListTest, EnterOpensTheNextBrowseAtTheItemsBarcode) {
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(browseRow(shots[0], 0), all[k].row);
   EXPECT_EQ(current(shots[0]), 0);
+  // The browse opened again draws in "w/n", though the key handler set the
+  // host's colour again before Enter: headings and rows in W/N, the name
+  // column of the current row in N/W.
+  for (int row = kHeadRow; row < kFirstRow + kRows; ++row) {
+    const std::string name(40, static_cast<char>(row == kFirstRow ? kEnhanced : kStandard));
+    EXPECT_EQ(browseAttrs(shots[0], row), name + std::string(34, static_cast<char>(kStandard))) << row;
+  }
   EXPECT_EQ(rt.var("BARCO"), Value(all[k + 1].urt.substr(0, 13)));
   expectLeftWith(result, all[k + 1].sku);
 }
@@ -354,7 +403,7 @@ TEST_F(PriceListTest, TablesInUseByAnotherStation) {
     rt.vars.makePublic("NO_LYR") = Value(0);
     rt.setKey(F6, "DAFHRG");
     rt.con.restoreScreen(host);
-    rt.con.setColor("W+/B");
+    rt.con.setColor(kHostColour);
     ASSERT_TRUE(other.use(c.held, std::nullopt, true));
     waits.clear();
     const int64_t start = rig.clock.nowMs();
