@@ -184,6 +184,30 @@ TEST_F(BoxesTest, TBoxWithoutFillLeavesEveryStepsFrameAndSetsItsVariables) {
   EXPECT_FALSE(rt.vars.exists("T_CORX1"));
 }
 
+TEST_F(BoxesTest, TBoxStepCounterEndsOnePastItsLastValue) {
+  struct Case {
+    int top, left, bottom, right;
+    int start, end;  // T_START and T_END afterwards
+  };
+  const std::vector<Case> cases = {
+      // A square box steps over its rows, from the lower centre row 7 to the
+      // bottom row 9 (over its columns it would count 12 to 14).
+      {5, 10, 9, 14, 10, 9},
+      // A wide box over its columns, from the right centre column 20 to 30.
+      {5, 10, 10, 30, 31, 30},
+      // The bottom row above the centre row: no step, the counter stays at
+      // its first value.
+      {5, 5, 3, 2, 5, 3},
+  };
+  for (const auto& c : cases) {
+    rt.vars.makePrivate("T_START", Value());
+    rt.vars.makePrivate("T_END", Value());
+    call("T_BOX", nums({c.top, c.left, c.bottom, c.right, 1}));
+    EXPECT_EQ(rt.var("T_START"), Value(c.start)) << c.bottom << "," << c.right;
+    EXPECT_EQ(rt.var("T_END"), Value(c.end)) << c.bottom << "," << c.right;
+  }
+}
+
 TEST_F(BoxesTest, TBoxOutsideItsModesDrawsWithTheCallersEdgeOrFails) {
   rt.vars.makePrivate("T_EDGE", Value("*"));
   call("T_BOX", nums({0, 0, 2, 2, 9}));
