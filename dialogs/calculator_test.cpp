@@ -73,6 +73,8 @@ TEST_F(CalculatorTest, KeySequencesShowTheirResult) {
       {text("123\b"), "12,00", 19, 0},
       {text("1.5\b\b"), "1,00", 19, 0},
       {text("5\b\b"), "0,00", 19, 0},
+      // A lone minus sign erased leaves "0": the digit after it is positive.
+      {text("-\b5"), "5,00", 19, 0},
       {text("2+3\r\b"), "5,00", 19, 1},
       // Results: Enter twice changes nothing, an operator twice applies
       // itself to the result, a digit after a result starts anew.
@@ -118,8 +120,15 @@ TEST_F(CalculatorTest, DrawsOverTheTopLeftCornerAndPutsTheScreenBack) {
   rt.con.setColor("W+/B");
   rt.con.setCursorShape(2);
   const std::string before = rt.con.saveScreen();
+  const Screen host = rt.con.screen();
   rig.term.pushKey('5');
   run({});
+  // While it is open the window covers rows 0 to 16, columns 0 to 24 only,
+  // whatever row and column it was called with (7 and 45).
+  for (int r = 0; r < Screen::kRows; ++r) {
+    const int from = r <= 16 ? 25 : 0;
+    EXPECT_EQ(cells(seen, r, from, 79), cells(host, r, from, 79)) << "row " << r;
+  }
   // The box of frame 4 in yellow on black, the line under the display in
   // the caller's colour, the keypad in colour 3, the display in colour 2.
   EXPECT_EQ(cells(seen, 0, 0, 25), "\xD5" + std::string(23, '\xCD') + "\xB8.");

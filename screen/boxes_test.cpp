@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/testing/recording_handler.h"
 #include "screen/screen_test_util.h"
 
@@ -50,7 +53,26 @@ TEST(KotakGrowth, SquaresAroundTheCentreThenFullHeightOrWidth) {
 
 TEST_F(BoxesTest, KotakDrawsTheStandardBoxAndItsShadowAndPutsTheColourBack) {
   rt.vars.makePrivate("AW", Value("caller's"));
+  std::vector<Screen> frames;  // the screen after each drawing operation
+  rig.clock.onRead = [&] { frames.push_back(rt.con.screen()); };
   EXPECT_EQ(call("KOTAK", nums({5, 10, 15, 70, 2, 8})), Value(0));
+  rig.clock.onRead = nullptr;
+  // First the growth in red on black, one step after the other: the centre
+  // cell (a box of one cell shows its top line), then each growing frame,
+  // known by its top-left corner, each cleared inside.
+  struct Step {
+    int row, col;
+    uint8_t ch;
+  };
+  auto shows = [](const Screen& s, int r, int c, uint8_t ch) {
+    return s.at(r, c) == Cell{ch, 0x04};
+  };
+  auto at = frames.begin();
+  for (const Step& w : {Step{10, 40, 0xC4}, {9, 39, 0xDA}, {5, 35, 0xDA}, {5, 34, 0xDA}, {5, 28, 0xDA}}) {
+    at = std::find_if(at, frames.end(), [&](const Screen& s) { return shows(s, w.row, w.col, w.ch); });
+    ASSERT_NE(at, frames.end()) << "no growth frame at " << w.row << "," << w.col;
+  }
+  EXPECT_TRUE(shows(*at, 10, 40, ' '));
   EXPECT_EQ(rig.row(5).substr(10, 61), "\xD5" + std::string(59, '\xCD') + "\xB8");
   EXPECT_EQ(rig.row(10).substr(9, 63), ".\xB3" + std::string(59, ' ') + "\xB3.");
   EXPECT_EQ(rig.row(15).substr(10, 61), "\xD4" + std::string(59, '\xCD') + "\xBE");
@@ -182,6 +204,30 @@ TEST_F(BoxesTest, TBoxWithoutFillLeavesEveryStepsFrameAndSetsItsVariables) {
   EXPECT_EQ(rt.var("T_END"), Value(30));
   EXPECT_FALSE(rt.vars.exists("T_START"));
   EXPECT_FALSE(rt.vars.exists("T_CORX1"));
+}
+
+TEST_F(BoxesTest, TBoxStepCounterEndsOnePastItsLastValue) {
+  struct Case {
+    int top, left, bottom, right;
+    int start, end;  // T_START and T_END afterwards
+  };
+  const std::vector<Case> cases = {
+      // A square box steps over its rows, from the lower centre row 7 to the
+      // bottom row 9 (over its columns it would count 12 to 14).
+      {5, 10, 9, 14, 10, 9},
+      // A wide box over its columns, from the right centre column 20 to 30.
+      {5, 10, 10, 30, 31, 30},
+      // The bottom row above the centre row: no step, the counter stays at
+      // its first value.
+      {5, 5, 3, 2, 5, 3},
+  };
+  for (const auto& c : cases) {
+    rt.vars.makePrivate("T_START", Value());
+    rt.vars.makePrivate("T_END", Value());
+    call("T_BOX", nums({c.top, c.left, c.bottom, c.right, 1}));
+    EXPECT_EQ(rt.var("T_START"), Value(c.start)) << c.bottom << "," << c.right;
+    EXPECT_EQ(rt.var("T_END"), Value(c.end)) << c.bottom << "," << c.right;
+  }
 }
 
 TEST_F(BoxesTest, TBoxOutsideItsModesDrawsWithTheCallersEdgeOrFails) {

@@ -3,7 +3,9 @@
 // with scripted keys.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,12 +18,25 @@
 
 namespace pos::testing {
 
+// A virtual clock that runs `onRead`, when set, whenever its time is read.
+// The console reads the time after every drawing operation (to decide
+// whether to show the screen), so a test sees every step of drawing that
+// never waits, such as a box that grows without a pause.
+class WatchedClock : public VirtualClock {
+ public:
+  std::function<void()> onRead;
+  int64_t nowMs() override {
+    if (onRead) onRead();
+    return VirtualClock::nowMs();
+  }
+};
+
 // Runs in a temporary folder made current for the rig's lifetime (the
 // routines open tables by bare name, like the programs in a shop folder).
 struct Rig {
   TempDir dir;
   std::filesystem::path oldCwd = std::filesystem::current_path();
-  VirtualClock clock;
+  WatchedClock clock;
   PosixEnv env{clock};
   HeadlessTerminal term{clock};
   Console con{term, clock};

@@ -27,12 +27,14 @@ e2e_expect_at 14 0 "│ │ 0 ││ . ││◄┘ │ │C│←│ │"
 e2e_expect_at 15 0 "│ └───┘└───┘└───┘ └─┴─┘ │"
 e2e_expect_at 16 0 "╘═══════════════════════╛"
 # The box yellow on black, the display black on white, the keypad white on
-# black; the host's windows stand beside it.
+# black; the host's windows stand beside it, also where the window would
+# lie at the row and column Alt+F1 gives (7 and 45).
 e2e_expect_colours 0 0 24 11 0
 e2e_expect_colours 1 2 22 0 7
 e2e_expect_colours 5 2 22 7 0
 e2e_expect_at 0 25 "═══════════════╗"
 e2e_expect_at 5 25 "═════"
+e2e_expect_at 15 45 "$(printf '═%.0s' {1..25})"
 
 e2e_keys 1 + 2 '*' 3
 e2e_wait 5 "the entry 3" at 1 2 "                 3,00"
