@@ -147,6 +147,7 @@ struct CursesTerminal::Impl {
   std::string styleSet;    // DECSCUSR-like capability (Ss), may be empty
   std::string styleReset;  // Se
   bool bellPitch = false;  // the Linux console's bell
+  bool altScreen = false;  // the terminal has an alternate screen
   int shownStyle = -1;
   int shownVisibility = -1;
   Screen shown;
@@ -230,6 +231,9 @@ struct CursesTerminal::Impl {
     }
     ::curs_set(1);
     ::endwin();
+    // endwin() left the cursor at the start of the last row, over the
+    // program's last screen when the terminal has no other one.
+    if (!altScreen) writeOut("\r\n");
     std::fflush(stdout);
     ::delscreen(screen);
     screen = nullptr;
@@ -246,7 +250,7 @@ struct CursesTerminal::Impl {
 };
 
 std::string CursesTerminal::tooSmallMessage(int cols, int rows) {
-  return "This program needs a terminal of at least 80 columns and 25 rows; this one has " +
+  return "This program needs a terminal of at least 80 columns and 25 rows;\nthis one has " +
          std::to_string(cols) + " x " + std::to_string(rows) + ".";
 }
 
@@ -293,6 +297,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open() {
     throw TerminalOpenError(std::string("This terminal type cannot be used (TERM=") + (term ? term : "") + ").");
   }
   impl->open = true;
+  impl->altScreen = !capability("rmcup").empty();
   if (COLS < Screen::kCols || LINES < Screen::kRows) {
     int c = COLS, l = LINES;
     impl->close();

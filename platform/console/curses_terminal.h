@@ -12,6 +12,9 @@
 //    after the bell, in the same write: the console takes both when the bell
 //    rings, so no later tone, program or kill finds them changed. Elsewhere
 //    a tone rings the terminal's plain bell.
+//  - A terminal without an alternate screen (TERM dumb, linux) keeps the
+//    program's last screen: on the way out the cursor moves to a line of
+//    its own below it, so that the error output and the shell start there.
 //  - Cells show as the Unicode glyphs of their CP437 bytes in 16 foreground
 //    and 16 background colours (bold/blink stand in for the bright colours
 //    on terminals with 8 colours). The screen model sits at the top left of
