@@ -4,6 +4,7 @@
 //
 //   host [--date-format FMT] [--printer NAME] [--use AREA:TABLE[:INDEX,...]]...
 //        [--var NAME=EXPR]... [--bind] [--result FILE] [--wait] EXPR...
+//   host --help
 //
 // Started in a shop's folder in a real terminal, it starts as the jobs do
 // (tables open shared from now on, a cleared screen, NO_LYR 0, GETLIST an
@@ -41,7 +42,8 @@
 // Errors go to the default error handler, as in the programs: Quit ends
 // with exit code 1 and the message and the chain of calling routines on the
 // error output. Otherwise the exit code is 0; bad command-line arguments
-// give a usage text and exit code 2 before the terminal is touched.
+// give a usage text and exit code 2 before the terminal is touched. --help
+// writes the usage text to the standard output and ends with exit code 0.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -80,6 +82,7 @@ struct Options {
   bool bind = false;
   std::optional<std::string> result;
   bool wait = false;
+  bool help = false;
   std::vector<std::string> exprs;
 };
 
@@ -90,8 +93,10 @@ constexpr std::pair<int, std::string_view> kHostKeys[] = {
 };
 
 constexpr const char* kUsage =
-    "usage: host [--date-format FMT] [--printer NAME] [--use AREA:TABLE[:INDEX,...]]...\n"
-    "            [--var NAME=EXPR]... [--bind] [--result FILE] [--wait] EXPR...\n";
+    "usage: host [--date-format FMT] [--printer NAME]\n"
+    "            [--use AREA:TABLE[:INDEX,...]]... [--var NAME=EXPR]...\n"
+    "            [--bind] [--result FILE] [--wait] EXPR...\n"
+    "       host --help\n";
 
 std::vector<std::string> split(std::string_view s, char sep) {
   std::vector<std::string> out;
@@ -137,7 +142,9 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
       break;
     }
     if (arg.substr(0, 2) != "--") break;
-    if (arg == "--bind") {
+    if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--bind") {
       o.bind = true;
     } else if (arg == "--wait") {
       o.wait = true;
@@ -255,14 +262,18 @@ void runHost(Runtime& rt, const Options& o, std::ofstream* result) {
 int main(int argc, char** argv) {
   Options o;
   if (std::optional<std::string> wrong = parse(argc, argv, o)) {
-    std::fprintf(stderr, "host: %s\n%s", wrong->c_str(), kUsage);
+    pos::writeStartMessage("host: " + *wrong + "\n" + kUsage);
     return 2;
+  }
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   std::ofstream result;
   if (o.result) {
     result.open(*o.result, std::ios::binary | std::ios::trunc);
     if (!result) {
-      std::fprintf(stderr, "host: cannot write %s\n", o.result->c_str());
+      pos::writeStartMessage("host: cannot write " + *o.result);
       return 2;
     }
   }

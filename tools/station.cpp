@@ -25,15 +25,21 @@
 //       FIELDs and releases the lock.
 //   station dump TABLE FIELD...
 //       prints the FIELDs of every record in record order, separated by
-//       "|", with "*" in front of a deleted record.
+//       "|", with "*" in front of a deleted record. It opens TABLE for
+//       reading only and reads a table marked locked (first byte 0x1A or
+//       0x04) as the jobs read it once they have released it; the marker
+//       stays as it is.
 //   station fill TABLE FIELD VALUE
 //       opens TABLE exclusively and writes VALUE into FIELD of every record.
+//   station --help
+//       prints the usage text.
 //
 // A lock or an open that another station refuses is tried again every
 // 20 ms for up to 30 seconds. Exit codes: 0 done, 2 bad arguments or a
 // table error, 3 a lock or open not granted in time.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +47,7 @@
 #include "platform/env/env.h"
 #include "platform/core/error.h"
 #include "platform/table/table.h"
+#include "tables/access.h"
 
 namespace {
 
@@ -49,6 +56,15 @@ using pos::table::WorkArea;
 
 constexpr int64_t kRetryMs = 20;
 constexpr int64_t kPatienceMs = 30000;
+
+constexpr const char* kUsage =
+    "usage: station hold-exclusive TABLE\n"
+    "       station lock-record TABLE (INDEX KEY | --recno N)\n"
+    "       station relock-when-code TABLE RECNO FIELD VALUE...\n"
+    "       station put TABLE RECNO FIELD VALUE [FIELD VALUE]...\n"
+    "       station dump TABLE FIELD...\n"
+    "       station fill TABLE FIELD VALUE\n"
+    "       station --help";
 
 struct StationError {
   int code;
@@ -78,6 +94,34 @@ void openTable(TableEngine& db, const std::string& table, bool exclusive, bool r
     return false;
   });
 }
+
+// A file open for reading that shows the lock marker in its first byte as
+// the released one, so that the table engine opens a table marked locked.
+// The file itself cannot change: it is open for reading only.
+class ReleasedMarkerFile : public pos::FileWrapper {
+ public:
+  using FileWrapper::FileWrapper;
+  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+    const int rc = FileWrapper::readAt(off, buf, n, got);
+    auto* bytes = static_cast<unsigned char*>(buf);
+    if (rc == 0 && off == 0 && got > 0 &&
+        (bytes[0] == pos::tables::kLocked || bytes[0] == pos::tables::kLockedToo))
+      bytes[0] = pos::tables::kReleased;
+    return rc;
+  }
+};
+
+// The files as ReleasedMarkerFile shows them, for every file opened for
+// reading; other opens go to the files as they are.
+class ReleasedMarkerEnv : public pos::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  int open(const std::string& path, pos::OpenMode mode, std::unique_ptr<pos::File>& out) override {
+    const int rc = EnvWrapper::open(path, mode, out);
+    if (rc == 0 && mode == pos::OpenMode::Read) out = std::make_unique<ReleasedMarkerFile>(std::move(out));
+    return rc;
+  }
+};
 
 int fieldOf(WorkArea& a, const std::string& name) {
   int i = a.fieldIndex(name);
@@ -175,8 +219,10 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
     return 0;
   }
   if (cmd == "dump" && args.size() >= 3) {
-    openTable(db, args[1], false, true);
-    WorkArea& a = db.area();
+    ReleasedMarkerEnv released(env);
+    TableEngine reader(released, errors);
+    openTable(reader, args[1], false, true);
+    WorkArea& a = reader.area();
     std::vector<int> fields;
     for (size_t i = 2; i < args.size(); ++i) fields.push_back(fieldOf(a, args[i]));
     std::string out;
@@ -198,19 +244,17 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
     db.closeAll();
     return 0;
   }
-  throw StationError{2,
-                     "usage: station hold-exclusive TABLE\n"
-                     "       station lock-record TABLE (INDEX KEY | --recno N)\n"
-                     "       station relock-when-code TABLE RECNO FIELD VALUE...\n"
-                     "       station put TABLE RECNO FIELD VALUE [FIELD VALUE]...\n"
-                     "       station dump TABLE FIELD...\n"
-                     "       station fill TABLE FIELD VALUE"};
+  throw StationError{2, kUsage};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
   pos::RealClock clock;
   pos::PosixEnv env(clock);
   try {

@@ -242,8 +242,12 @@ void Console::tone(double hz, double ticks) {
   int ms = toneMs(ticks);
   present();
   if (waitHook_) waitHook_();
-  terminal_.tone(whole < 37 ? 0 : whole, ms);
-  clock_.sleepMs(ms);
+  for (int left = ms; left > 0;) {
+    const int piece = std::min(left, Terminal::kMaxToneMs);
+    terminal_.tone(whole < 37 ? 0 : whole, piece);
+    clock_.sleepMs(piece);
+    left -= piece;
+  }
 }
 
 // --- break polling ---------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/console/headless_terminal.h"
 #include "platform/console/keys.h"
 #include "platform/core/error.h"
@@ -122,6 +124,18 @@ TEST_F(ConsoleTest, ToneDurationsAndFrequencies) {
     t += c.ms;
     EXPECT_EQ(clock.nowMs(), t);
   }
+}
+
+// The terminal sounds at most kMaxToneMs at a time: a longer tone goes to it
+// in pieces that follow one another and add up to the whole duration.
+TEST_F(ConsoleTest, ALongToneSoundsInPiecesOfTheWholeLength) {
+  using Ev = HeadlessTerminal::ToneEvent;
+  con.tone(440, 100);  // 5494 ms
+  EXPECT_EQ(term.tones(), (std::vector<Ev>{{440, 1999, 0}, {440, 1999, 1999}, {440, 1496, 3998}}));
+  EXPECT_EQ(clock.nowMs(), 5494);
+  con.tone(0, 36.4);  // 2000 ms of silence
+  EXPECT_EQ(term.tones().back(), (Ev{0, 1, 7493}));
+  EXPECT_EQ(clock.nowMs(), 7494);
 }
 
 TEST_F(ConsoleTest, ATuneNeitherReadsNorDropsKeys) {

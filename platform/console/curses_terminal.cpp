@@ -111,6 +111,18 @@ std::string capability(const char* name) {
   return out;
 }
 
+// Writes all of `bytes` to the terminal, past the buffers of curses and
+// stdio (both are flushed before).
+void writeOut(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(size_t(n));
+  }
+}
+
 bool terminalSize(int& cols, int& rows) {
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
@@ -134,6 +146,8 @@ struct CursesTerminal::Impl {
   std::array<bool, 256> pairReady{};
   std::string styleSet;    // DECSCUSR-like capability (Ss), may be empty
   std::string styleReset;  // Se
+  bool bellPitch = false;  // the Linux console's bell
+  bool altScreen = false;  // the terminal has an alternate screen
   int shownStyle = -1;
   int shownVisibility = -1;
   Screen shown;
@@ -217,6 +231,9 @@ struct CursesTerminal::Impl {
     }
     ::curs_set(1);
     ::endwin();
+    // endwin() left the cursor at the start of the last row, over the
+    // program's last screen when the terminal has no other one.
+    if (!altScreen) writeOut("\r\n");
     std::fflush(stdout);
     ::delscreen(screen);
     screen = nullptr;
@@ -233,8 +250,14 @@ struct CursesTerminal::Impl {
 };
 
 std::string CursesTerminal::tooSmallMessage(int cols, int rows) {
-  return "This program needs a terminal of at least 80 columns and 25 rows; this one has " +
+  return "This program needs a terminal of at least 80 columns and 25 rows;\nthis one has " +
          std::to_string(cols) + " x " + std::to_string(rows) + ".";
+}
+
+bool CursesTerminal::bellHasPitch(std::string_view term) { return term.substr(0, 5) == "linux"; }
+
+std::string CursesTerminal::pitchedBell(int hz, int ms) {
+  return "\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(ms) + "]\a\x1b[10]\x1b[11]";
 }
 
 CursesTerminal::CursesTerminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -274,6 +297,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open() {
     throw TerminalOpenError(std::string("This terminal type cannot be used (TERM=") + (term ? term : "") + ").");
   }
   impl->open = true;
+  impl->altScreen = !capability("rmcup").empty();
   if (COLS < Screen::kCols || LINES < Screen::kRows) {
     int c = COLS, l = LINES;
     impl->close();
@@ -296,6 +320,8 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open() {
   }
   impl->styleSet = capability("Ss");
   impl->styleReset = capability("Se");
+  const char* term = std::getenv("TERM");
+  impl->bellPitch = bellHasPitch(term != nullptr ? term : "");
 
   // What a crash handler writes to give the terminal back.
   std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup") + impl->styleReset;
@@ -416,8 +442,13 @@ std::optional<int> CursesTerminal::readKey(int64_t timeoutMs) {
   }
 }
 
-void CursesTerminal::tone(int hz, int) {
-  if (hz > 0 && impl_->open) ::beep();
+void CursesTerminal::tone(int hz, int ms) {
+  if (hz <= 0 || !impl_->open) return;
+  if (impl_->bellPitch) {
+    writeOut(pitchedBell(hz, ms));
+  } else {
+    ::beep();
+  }
 }
 
 Interrupt CursesTerminal::takeInterrupt() {

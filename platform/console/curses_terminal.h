@@ -6,6 +6,15 @@
 //    colours. It throws TerminalOpenError with a message for the user when
 //    the terminal cannot serve, e.g. "This program needs a terminal of at
 //    least 80 columns and 25 rows; this one has 70 x 20."
+//  - Tones: on the Linux console (TERM linux or one of its variants) the
+//    bell sounds at the tone's pitch and for its length, set with the
+//    console's own sequences and set back to the console's defaults right
+//    after the bell, in the same write: the console takes both when the bell
+//    rings, so no later tone, program or kill finds them changed. Elsewhere
+//    a tone rings the terminal's plain bell.
+//  - A terminal without an alternate screen (TERM dumb, linux) keeps the
+//    program's last screen: on the way out the cursor moves to a line of
+//    its own below it, so that the error output and the shell start there.
 //  - Cells show as the Unicode glyphs of their CP437 bytes in 16 foreground
 //    and 16 background colours (bold/blink stand in for the bright colours
 //    on terminals with 8 colours). The screen model sits at the top left of
@@ -22,6 +31,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/console/terminal.h"
 
@@ -39,12 +50,18 @@ class CursesTerminal : public Terminal {
 
   void present(const Screen& screen) override;
   std::optional<int> readKey(int64_t timeoutMs) override;
-  // Sounds the terminal bell for an audible tone.
+  // Rings the bell for an audible tone, at its pitch where it can.
   void tone(int hz, int ms) override;
   Interrupt takeInterrupt() override;
 
   // The message for a terminal smaller than the screen model.
   static std::string tooSmallMessage(int cols, int rows);
+  // Whether the terminal type `term` is the Linux console, whose bell takes
+  // a pitch and a length.
+  static bool bellHasPitch(std::string_view term);
+  // The bytes that ring the Linux console's bell at `hz` for `ms` and then
+  // set its pitch and length back to the defaults.
+  static std::string pitchedBell(int hz, int ms);
 
  private:
   struct Impl;

@@ -34,8 +34,11 @@ class Terminal {
 
   // Starts a tone of `hz` whole hertz lasting `ms` milliseconds and returns
   // at once; hz 0 is a silent pause. The caller waits the duration on its
-  // clock, so that the tones of a tune follow one another.
+  // clock, so that the tones of a tune follow one another. `ms` is at most
+  // kMaxToneMs (the longest bell the Linux console sounds): the console
+  // sounds a longer tone as pieces one after the other.
   virtual void tone(int hz, int ms) = 0;
+  static constexpr int kMaxToneMs = 1999;
 
   // The pending interrupt, cleared by the call. Cheap: it is called once
   // per item of long passes.

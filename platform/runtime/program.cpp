@@ -1,5 +1,6 @@
 #include "platform/runtime/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -45,6 +46,39 @@ int runMain(Env& env, Console& con, const std::function<void(Runtime&)>& setup,
   return code;
 }
 
+std::string wrapMessage(std::string_view message, std::size_t columns) {
+  constexpr auto npos = std::string_view::npos;
+  columns = std::max<std::size_t>(columns, 1);
+  std::string out;
+  for (std::size_t from = 0;;) {
+    const std::size_t nl = message.find('\n', from);
+    std::string_view line = message.substr(from, nl == npos ? npos : nl - from);
+    line = line.substr(0, line.find_last_not_of(' ') + 1);  // npos + 1 == 0
+    while (line.size() > columns) {
+      const std::size_t blank = line.rfind(' ', columns);
+      const std::size_t end = blank == npos ? npos : line.find_last_not_of(' ', blank);
+      if (end == npos) {  // no word ends within the line: the word is cut
+        out.append(line.substr(0, columns));
+        line.remove_prefix(columns);
+      } else {
+        out.append(line.substr(0, end + 1));
+        line.remove_prefix(line.find_first_not_of(' ', blank));
+      }
+      out.push_back('\n');
+    }
+    out.append(line);
+    if (nl == npos) return out;
+    out.push_back('\n');
+    from = nl + 1;
+  }
+}
+
+void writeStartMessage(std::string_view message) {
+  std::string text = wrapMessage(message);
+  if (text.empty() || text.back() != '\n') text.push_back('\n');
+  std::fputs(text.c_str(), stderr);
+}
+
 int runProgram(const std::function<void(Runtime&)>& setup,
                const std::function<void(Runtime&)>& mainRoutine) {
   RealClock clock;
@@ -53,7 +87,7 @@ int runProgram(const std::function<void(Runtime&)>& setup,
   try {
     term = CursesTerminal::open();
   } catch (const TerminalOpenError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    writeStartMessage(e.what());
     return 1;
   }
   std::string errors;

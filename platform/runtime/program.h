@@ -5,7 +5,10 @@
 // writes the collected error output. Returns the exit code.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "platform/runtime/runtime.h"
 
@@ -21,5 +24,15 @@ int runProgram(const std::function<void(Runtime&)>& setup,
 // returns; the error output is left in `errorOutput`.
 int runMain(Env& env, Console& con, const std::function<void(Runtime&)>& setup,
             const std::function<void(Runtime&)>& mainRoutine, std::string* errorOutput);
+
+// Messages for the user written before the screen starts (or when it
+// cannot): every line fits kMessageColumns, so that a terminal of 80
+// columns shows each one whole. wrapMessage breaks a longer line at its
+// last blank that fits (a word longer than a line is cut); line breaks of
+// the message stay. writeStartMessage writes the wrapped message to the
+// error output, ending it with a line end when it has none.
+inline constexpr std::size_t kMessageColumns = 79;
+std::string wrapMessage(std::string_view message, std::size_t columns = kMessageColumns);
+void writeStartMessage(std::string_view message);
 
 }  // namespace pos
