@@ -1,8 +1,10 @@
 #include "dialogs/change_date.h"
 
-#include <memory>
+#include <optional>
 
 #include "dialogs/date_texts.h"
+#include "platform/env/file_names.h"
+#include "platform/files/files.h"
 #include "platform/ui/form.h"
 #include "screen/ok_box.h"
 #include "screen/window.h"
@@ -24,48 +26,42 @@ Date readDate(Runtime& rt, std::string_view name, const char* operation) {
   return Date{};
 }
 
-Error fileError(int genCode, int subCode, const char* description, std::string file, int os) {
-  Error e = baseError(genCode, subCode, description, "", true, true);
-  e.filename = std::move(file);
-  e.osCode = os;
-  return e;
-}
-
-// Copies pers.dbf of the current folder to `to`. The source stays open
-// (shared) while it is copied, so a failure of the copy is the copy's own.
-void copyTable(Runtime& rt, const std::string& to) {
-  for (;;) {
-    const int h = rt.files.open(std::string(kTable), files::Access::Read, files::Share::DenyNone);
-    if (h < 0) {
-      // A file that opens without the sharing lock is held by another
-      // program: it is not copied.
-      std::unique_ptr<File> probe;
-      const int os = rt.env.open(rt.env.resolve(std::string(kTable)), OpenMode::Read, probe);
-      if (os == 0) return;
-      if (rt.errors().raise(fileError(EG_OPEN, 2012, "Open error", std::string(kTable), os)) ==
-          ErrorChoice::Default)
-        return;
-      continue;
-    }
-    const bool copied = rt.files.copy(std::string(kTable), to);
+// What stands in the way of the year copy of pers.dbf in `folder`: nothing
+// when the copy is there or made, or when another program holds pers.dbf
+// (no copy, without a word). Every failure is the file's standard Open or
+// Create error: a name that is no plain name is refused before anything is
+// made, a folder that cannot be made shows its own error, and the source
+// stays open (shared) while it is copied, so that a failure of the copy is
+// the copy's own.
+std::optional<Error> yearCopy(Runtime& rt, const std::string& folder) {
+  if (!plainName(folder)) return files::createError(folder, 0);
+  const std::string copy = joinPath(folder, kTable);
+  if (rt.files.exists(copy)) return std::nullopt;
+  if (!rt.files.makeFolder(folder)) return files::createError(folder, rt.files.lastError());
+  const std::string table(kTable);
+  const int h = rt.files.open(table, files::Access::Read, files::Share::DenyNone);
+  if (h < 0) {
     const int os = rt.files.lastError();
-    rt.files.close(h);
-    if (copied) return;
-    if (rt.errors().raise(fileError(EG_CREATE, 2013, "Create error", to, os)) ==
-        ErrorChoice::Default)
-      return;
+    if (rt.files.heldByAnother(table)) return std::nullopt;
+    return files::openError(table, os);
   }
+  const bool copied = rt.files.copy(table, copy);
+  const int os = rt.files.lastError();
+  rt.files.close(h);
+  if (copied) return std::nullopt;
+  return files::createError(copy, os);
 }
 
+// SAVEDATA and the year copy. The empty date names no year: no copy and no
+// word. Retry tries the whole again (for a name that is no plain name the
+// alert comes back, since nothing has changed); Default goes on without the
+// copy.
 void keepYearCopy(Runtime& rt, std::string_view dateText) {
-  rt.vars.assign("SAVEDATA", Value(textPiece(dateText, 7, 4)));
-  const std::optional<std::string> folder = yearFolder(dateText);
-  if (!folder) return;
-  const std::string copy = *folder + "/" + std::string(kTable);
-  if (rt.files.exists(copy)) return;
-  // A folder that cannot be made shows as the copy's failure.
-  rt.files.makeFolder(*folder);
-  copyTable(rt, copy);
+  const std::string folder = textPiece(dateText, 7, 4);
+  rt.vars.assign("SAVEDATA", Value(folder));
+  if (trimLeft(folder).empty()) return;
+  while (const std::optional<Error> e = yearCopy(rt, folder))
+    if (rt.errors().raise(*e) == ErrorChoice::Default) return;
 }
 
 bool inBackedUpPeriod(Runtime& rt, Date date) {
@@ -81,14 +77,6 @@ bool inBackedUpPeriod(Runtime& rt, Date date) {
 }
 
 }  // namespace
-
-std::optional<std::string> yearFolder(std::string_view dateText) {
-  const std::string name = textPiece(dateText, 7, 4);
-  if (name.find_first_not_of(' ') == std::string::npos) return std::nullopt;
-  if (name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
-    return std::nullopt;
-  return name;
-}
 
 bool body::sysdate(Runtime& rt) {
   screen::WOPEN(rt, 11, 30, 13, 60);

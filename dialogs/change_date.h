@@ -15,13 +15,17 @@
 //    SAVEDATA ("26" under "mm/dd/yy", "2026" under "dd/mm/yyyy"). Unless
 //    it already holds pers.dbf (whatever its age), the folder is made
 //    directly (an existing one is fine) and pers.dbf of the current folder
-//    is copied into it. Characters that are blank (the empty date) or that
-//    do not make one plain name in the current folder ("..", a name with
-//    "/" or "\") make no folder and no copy. A pers.dbf that another program
-//    holds exclusively is not copied, without a word; any other failure to
-//    open it ("Open error") or to write the copy ("Create error") goes to
-//    the error handler, where Retry tries again and Default goes on without
-//    the copy.
+//    is copied into it. Blank characters (the empty date) name no year:
+//    nothing is made, without a word. Characters that do not make one
+//    plain name in the current folder ("..", a name with "/" or "\", as a
+//    format such as "yyyy/mm/dd" gives) make nothing either: they are the
+//    Create error of that name, and Retry shows it again. A pers.dbf that
+//    another program holds exclusively is not copied, without a word. A
+//    folder that cannot be made is the Create error of the folder, with
+//    its own system error; a pers.dbf that cannot be opened is its Open
+//    error, a copy that cannot be written the Create error of the copy.
+//    Each is the standard alert with Retry, which tries again, and
+//    Default, which goes on without the copy.
 //  - The colour in force at the call is set again.
 //  - When NM_PERS3 begins with "DEMA PUSO", BACKUP1 and BACKUP2 are not
 //    both empty and BACKUP1 <= DATE <= BACKUP2 (the empty date earlier than
@@ -33,10 +37,6 @@
 // DATE keeps the edited value on every way out.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "platform/runtime/runtime.h"
 
 namespace pos::dialogs {
@@ -44,10 +44,5 @@ namespace pos::dialogs {
 namespace body {
 bool sysdate(Runtime& rt);
 }  // namespace body
-
-// The folder that characters 7 to 10 of a date text name, when they make
-// one plain name in the current folder; nothing when they are blank or
-// would name a path elsewhere.
-std::optional<std::string> yearFolder(std::string_view dateText);
 
 }  // namespace pos::dialogs

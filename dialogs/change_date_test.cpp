@@ -1,11 +1,12 @@
 #include "dialogs/change_date.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -154,14 +155,59 @@ TEST_F(SysdateTest, AMissingTableIsAnOpenErrorWithRetryAndDefault) {
   EXPECT_EQ(testing::readFile(rig.dir.file("26/pers.dbf")), "BACK AGAIN");
 }
 
-TEST_F(SysdateTest, ACopyThatCannotBeMadeIsACreateError) {
-  write(rig.dir.file("26"), "a file where the folder should be");
-  errors.script = {ErrorChoice::Default};
-  EXPECT_EQ(sysdate({Enter, 'n'}), Value(false));
-  ASSERT_EQ(errors.errors.size(), 1u);
-  EXPECT_EQ(errors.last(), "Error BASE/2013  Create error: 26/pers.dbf");
-  EXPECT_NE(errors.errors[0].osCode, 0);
-  EXPECT_EQ(testing::readFile(rig.dir.file("26")), "a file where the folder should be");
+// A folder or a copy that cannot be made is the Create error of what was
+// not made, with its own system error; Default goes on without the copy,
+// Retry once the way is clear makes it. A read-only folder is skipped where
+// it can be written all the same (as root).
+TEST_F(SysdateTest, WhatCannotBeMadeIsTheCreateErrorOfItsOwn) {
+  struct Case {
+    const char* what;
+    const char* readOnly;  // a folder made read-only, or nullptr
+    std::string name;      // in the alert
+    int os;
+  };
+  const Case cases[] = {
+      {"a file where the folder should be", nullptr, "26", EEXIST},
+      {"a read-only shop folder", ".", "26", EACCES},
+      {"a read-only year folder", "26", "26/pers.dbf", EACCES},
+  };
+  const std::string blocker = "a file where the folder should be";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(rig.dir.file("26"));
+    if (c.readOnly == nullptr) write(rig.dir.file("26"), blocker);
+    if (c.name == "26/pers.dbf") fs::create_directory(rig.dir.file("26"));
+    const std::string locked = c.readOnly ? rig.dir.file(c.readOnly) : std::string();
+    const auto clear = [&] {
+      if (c.readOnly) fs::permissions(locked, fs::perms::owner_all);
+      else fs::remove(rig.dir.file("26"));
+    };
+    if (c.readOnly) {
+      fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+      if (::access(locked.c_str(), W_OK) == 0) {
+        clear();
+        continue;
+      }
+    }
+    errors.errors.clear();
+    errors.script = {ErrorChoice::Default};
+    EXPECT_EQ(sysdate({Enter, 'n'}), Value(false));
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(errors.errors.size(), 1u);
+    EXPECT_EQ(errors.last(), "Error BASE/2013  Create error: " + c.name);
+    EXPECT_EQ(errors.errors[0].osCode, c.os);
+    EXPECT_TRUE(errors.errors[0].canRetry && errors.errors[0].canDefault);
+    EXPECT_FALSE(fs::exists(rig.dir.file("26/pers.dbf")));
+    if (c.readOnly == nullptr) {
+      EXPECT_EQ(testing::readFile(rig.dir.file("26")), blocker);
+    }
+    errors.script = {ErrorChoice::Retry};
+    errors.onRaise = [&](const Error&) { clear(); };
+    EXPECT_EQ(sysdate({Enter, 'n'}), Value(false));
+    errors.onRaise = nullptr;
+    EXPECT_EQ(errors.errors.size(), 2u);
+    EXPECT_EQ(testing::readFile(rig.dir.file("26/pers.dbf")), "PERS TABLE");
+  }
 }
 
 TEST_F(SysdateTest, TheEmptyDateMakesNoFolder) {
@@ -173,24 +219,46 @@ TEST_F(SysdateTest, TheEmptyDateMakesNoFolder) {
   EXPECT_EQ(rig.row(1).substr(67, 8), "  /  /  ");
 }
 
+// Characters 7 to 10 that make no plain name of the current folder are
+// refused with the Create error of that name: nothing is made anywhere;
+// Retry shows the alert again, Default goes on to the question.
 TEST_F(SysdateTest, TheYearFolderIsOnePlainNameInTheCurrentFolder) {
-  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"12/14/26", "26"},         {"14/12/2026", "2026"},   {"12/14/2026xx", "2026"},
-      {"  /  /  ", std::nullopt}, {"  /  /    ", std::nullopt}, {"12/14", std::nullopt},
-      {"12/14/..", std::nullopt}, {"12/14/.", std::nullopt},  {"12/14/../2", std::nullopt},
-      {"12/14/2/", std::nullopt}, {"12/14/\\26", std::nullopt}, {"12/14/..26", "..26"},
-  };
-  for (const auto& [text, want] : cases) EXPECT_EQ(yearFolder(text), want) << text;
-  // A date format that would put a path there makes nothing, anywhere.
+  rt.vars.makePublic("SAVEDATA") = Value();
   fs::create_directory(rig.dir.file("shop"));
   write(rig.dir.file("shop/pers.dbf"), "PERS TABLE");
   fs::current_path(rig.dir.file("shop"));
-  for (const char* format : {"mm/dd/../yy", "mm/dd/..", "mm/dd/y/yy"}) {
-    rt.settings.dateFormat = format;
-    EXPECT_EQ(sysdate({Enter, 'n'}), Value(false)) << format;
+  struct Case {
+    const char* format;
+    std::string folder;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"mm/dd/yyyyxx", "2026", true}, {"mm/dd/..yy", "..26", true},  {"yyyy/mm/dd", "2/14", false},
+      {"mm/dd/..", "..", false},      {"mm/dd/.", ".", false},       {"mm/dd/../yy", "../2", false},
+      {"mm/dd/yy/", "26/", false},    {"mm/dd/\\yy", "\\26", false}, {"mm/dd/y/yy", "6/26", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    rt.settings.dateFormat = c.format;
+    errors.errors.clear();
+    if (!c.plain) errors.script = {ErrorChoice::Retry, ErrorChoice::Default};
+    EXPECT_EQ(sysdate({Enter, 'n'}), Value(false));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rt.var("SAVEDATA"), Value(c.folder));
+    if (c.plain) {
+      EXPECT_TRUE(errors.errors.empty());
+      EXPECT_EQ(testing::readFile(rig.dir.file("shop/" + c.folder + "/pers.dbf")), "PERS TABLE");
+      continue;
+    }
+    ASSERT_EQ(errors.errors.size(), 2u);
+    for (const Error& e : errors.errors) {
+      EXPECT_EQ(errorMessage(e), "Error BASE/2013  Create error: " + c.folder);
+      EXPECT_EQ(e.osCode, 0);
+      EXPECT_TRUE(e.canRetry && e.canDefault);
+    }
   }
   EXPECT_EQ(listing(rig.dir.path()), (std::set<std::string>{"pers.dbf", "shop"}));
-  EXPECT_EQ(listing(rig.dir.file("shop")), std::set<std::string>{"pers.dbf"});
+  EXPECT_EQ(listing(rig.dir.file("shop")), (std::set<std::string>{"pers.dbf", "2026", "..26"}));
 }
 
 TEST_F(SysdateTest, OneShopRefusesADateInsideTheBackedUpPeriod) {

@@ -32,7 +32,7 @@ int chat(Runtime& rt) {
       row = kLastRow;
     }
     const Value line = rt.read("PSN");
-    rt.con.say(row, kLeft, line.isText() ? line.text() : std::string());
+    rt.con.say(row, kLeft, line.textOrEmpty());
     rt.vars.assign("L", Value(row + 1));
   }
   screen::WCLOSE(rt);

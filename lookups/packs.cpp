@@ -117,7 +117,7 @@ std::string body::seekCbp(Runtime& rt, const std::string& code, Number pieces) {
     rt.vars.assign("KEM_2", perBox);
     return Value(layOut(rt, kCbp, pieces, numberOf(perBoxCarton), numberOf(perBox)));
   });
-  return text.isText() ? text.text() : std::string();
+  return text.textOrEmpty();
 }
 
 std::span<const RoutineDef> conversionRoutines() { return kPackRoutines; }

@@ -54,8 +54,6 @@ std::string picture(Runtime& rt, std::string_view field, std::string_view pic) {
   return expr::transform(rt.read(field), pic, rt.settings.dateFormat);
 }
 
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
-
 void drawHeading(Runtime& rt) {
   rt.say(0, 0, std::string(kWidth, kLine));
   rt.say(1, 0, kTitle);
@@ -67,12 +65,13 @@ void drawHeading(Runtime& rt) {
 // One line for the stock item the stock table stands on.
 void writeLine(Runtime& rt, int row) {
   const Value code = rt.read("I_SKU");
-  rt.say(row, kCodeColumn, textOf(code));
+  rt.say(row, kCodeColumn, code.textOrEmpty());
   rt.db.select(kMasterArea);
   if (rt.db.area().seek(code)) {
     rt.say(row, kNameColumn,
-           textOf(rt.read("M_NAMA")).substr(0, kNameWidth) + " " + picture(rt, "M_BOX", "999/") +
-               picture(rt, "M_PCS", "999/") + textOf(rt.read("M_SIZE")));
+           rt.read("M_NAMA").textOrEmpty().substr(0, kNameWidth) + " " +
+               picture(rt, "M_BOX", "999/") + picture(rt, "M_PCS", "999/") +
+               rt.read("M_SIZE").textOrEmpty());
   }
   rt.db.select(kStockArea);
   rt.say(row, kStockColumn,
@@ -117,8 +116,8 @@ int display(Runtime& rt) {
   }
 
   screen::WCLOSE(rt);
-  rt.con.setColor(textOf(rt.var("CLR")));
-  rt.con.restoreRect(kSavedTop, kSavedLeft, kSavedBottom, kSavedRight, textOf(rt.var("SCR")));
+  rt.con.setColor(rt.var("CLR").textOrEmpty());
+  rt.con.restoreRect(kSavedTop, kSavedLeft, kSavedBottom, kSavedRight, rt.var("SCR").textOrEmpty());
   return key;
 }
 

@@ -5,6 +5,7 @@
 
 #include "lookups/prefix_seek.h"
 #include "platform/console/keys.h"
+#include "platform/env/file_names.h"
 #include "platform/ui/browser.h"
 #include "platform/ui/form.h"
 #include "screen/window.h"
@@ -90,20 +91,6 @@ void colourOfOld(Runtime& rt) {
   if (old.isText()) rt.con.setColor(old.text());
 }
 
-// `name` in `folder`, joined as one component; an empty folder is the
-// current one.
-std::string inFolder(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  const char last = folder.back();
-  return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
-}
-
-// A name with no folder in it (the platform reads "/" and "\" as folder
-// separators), so that the file it names lies in the current folder.
-bool plainName(std::string_view name) {
-  return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 // Opens `table` in the current work area with `indexes` as its only orders.
 template <size_t N>
 bool openWithIndexes(Runtime& rt, const std::string& table, const char* const (&indexes)[N],
@@ -111,7 +98,7 @@ bool openWithIndexes(Runtime& rt, const std::string& table, const char* const (&
   if (!tables::NET_USE(rt, table, false, kTries)) return false;
   table::WorkArea& a = rt.db.area();
   a.ordListClear();
-  for (const char* index : indexes) a.ordListAdd(inFolder(folder, index));
+  for (const char* index : indexes) a.ordListAdd(joinPath(folder, index));
   return true;
 }
 
@@ -134,7 +121,10 @@ void stockInUse(Runtime& rt) {
   rt.db.closeAll();
   for (const char* f : kLockedBeforeInvoice) markLocked(rt, f);
   const Value invoice = rt.var("INVOICE");
-  if (invoice.isText() && plainName(invoice.text())) markLocked(rt, invoice.text() + ".DBF");
+  if (invoice.isText()) {
+    const std::string table = invoice.text() + ".DBF";
+    if (plainName(table)) markLocked(rt, table);
+  }
   for (const char* f : kLockedAfterInvoice) markLocked(rt, f);
 }
 
@@ -167,8 +157,6 @@ ui::Browse columnLists(Runtime& rt) {
   return b;
 }
 
-std::string text(const Value& v) { return v.isText() ? v.text() : std::string(); }
-
 // One browse, positioned by BARCO; leaves SKU and BARCO on its last item.
 void onePass(Runtime& rt, const ui::Browse& b) {
   rt.db.select(kMasterArea);
@@ -176,12 +164,12 @@ void onePass(Runtime& rt, const ui::Browse& b) {
   master.setOrder(kBrowseOrder);
   master.setFilter(kInUse);
   box(rt, kBox);
-  lookups::shrinkingSeek(rt, text(rt.var("BARCO")));
+  lookups::shrinkingSeek(rt, rt.var("BARCO").textOrEmpty());
   ui::browse(rt, b);
   screen::WCLOSE(rt);
   rt.db.select(kMasterArea);
   rt.vars.assign("SKU", rt.read("M_SKU"));
-  rt.vars.assign("BARCO", Value(text(rt.read("M_URT")).substr(0, kBarcodeKey)));
+  rt.vars.assign("BARCO", Value(rt.read("M_URT").textOrEmpty().substr(0, kBarcodeKey)));
   master.clearFilter();
 }
 
@@ -195,7 +183,7 @@ void search(Runtime& rt) {
   ui::addField(rt, kSearchRow, kEntryColumn, "SKU", "@!");
   ui::readFields(rt);
   ui::clearFields(rt);
-  const std::string typed = text(rt.var("SKU"));
+  const std::string typed = rt.var("SKU").textOrEmpty();
   rt.say(kSearchRow, kSearchLeft, typed);
 
   rt.db.selectAlias(kMasterTable);
@@ -234,7 +222,7 @@ Value body::dafhrg(Runtime& rt) {
   }
   const std::string folder = masterFolder(rt);
   rt.db.select(kMasterArea);
-  if (!openWithIndexes(rt, inFolder(folder, kMasterTable), kMasterIndexes, folder)) {
+  if (!openWithIndexes(rt, joinPath(folder, kMasterTable), kMasterIndexes, folder)) {
     masterInUse(rt);
     return Value();
   }

@@ -30,8 +30,8 @@
 //  - indistk still in use after five tries: every table is closed and the
 //    files mastpos.DBF, Customer.DBF, INVOICE's table (.DBF), salesman.DBF
 //    and nomor.dbf of the current folder are marked locked (KUNCI); an
-//    INVOICE that is no plain file name (a folder separator in it, say)
-//    marks nothing. The item master still in use after five tries: every
+//    INVOICE whose table name is no plain name of this folder (a folder
+//    separator in it, say) marks nothing for it. The item master still in use after five tries: every
 //    table is closed, nomor.dbf is marked locked and MESS shows "Master
 //    file in used, please retry later...". On both ways the outer window
 //    stays open, "w/n" stays in force, F6 stays unbound and no value is

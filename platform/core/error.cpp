@@ -32,6 +32,15 @@ Error baseError(int genCode, int subCode, std::string description, std::string o
   return e;
 }
 
+Error fileError(std::string subsystem, int genCode, int subCode, std::string description,
+                std::string file, int osCode) {
+  Error e = baseError(genCode, subCode, std::move(description), "", true, true);
+  e.subsystem = std::move(subsystem);
+  e.filename = std::move(file);
+  e.osCode = osCode;
+  return e;
+}
+
 Error argumentError(std::string operation, int subCode) {
   return baseError(EG_ARG, subCode, "Argument error", std::move(operation), false, true);
 }

@@ -58,6 +58,11 @@ enum class ErrorChoice { Retry, Default };
 // Errors of the subsystem "BASE" that many routines raise.
 Error baseError(int genCode, int subCode, std::string description, std::string operation,
                 bool canRetry = false, bool canDefault = false);
+// A failure on a file, of any subsystem: Retry and Default allowed, the
+// file's name as the user sees it and the operating system's code (0 when
+// none).
+Error fileError(std::string subsystem, int genCode, int subCode, std::string description,
+                std::string file, int osCode);
 // "Argument error" for a routine or operation (Default allowed).
 Error argumentError(std::string operation, int subCode = 1003);
 // "Variable does not exist" (BASE/1003) for a name; Retry looks again,

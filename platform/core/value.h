@@ -80,6 +80,8 @@ class Value {
   Date date() const { return std::get<Date>(v_); }
   const std::shared_ptr<Items>& arr() const { return std::get<std::shared_ptr<Items>>(v_); }
   const std::shared_ptr<Callable>& blk() const { return std::get<std::shared_ptr<Callable>>(v_); }
+  // The text, or "" for a value of any other type.
+  std::string textOrEmpty() const { return isText() ? text() : std::string(); }
 
   // One-letter type code: U (nil), L (logical), N (number), C (text),
   // D (date), A (array), B (block).

@@ -8,6 +8,14 @@ namespace {
 constexpr uint64_t kShareLockOffset = 2147483647ULL;  // the table engine's share-mode byte
 }
 
+Error openError(const std::string& name, int os) {
+  return fileError("BASE", EG_OPEN, 2012, "Open error", name, os);
+}
+
+Error createError(const std::string& name, int os) {
+  return fileError("BASE", EG_CREATE, 2013, "Create error", name, os);
+}
+
 ByteFiles::ByteFiles(Env& env) : env_(env) {}
 
 ByteFiles::~ByteFiles() = default;
@@ -181,6 +189,13 @@ bool ByteFiles::copy(const std::string& from, const std::string& to) {
 bool ByteFiles::remove(const std::string& name) {
   err_ = env_.remove(env_.resolve(name));
   return err_ == 0;
+}
+
+bool ByteFiles::heldByAnother(const std::string& name) {
+  std::unique_ptr<File> f;
+  err_ = env_.open(env_.resolve(name), OpenMode::Read, f);
+  if (err_ != 0) return false;
+  return !f->tryLock(kShareLockOffset, 1, LockKind::Shared);
 }
 
 bool ByteFiles::makeFolder(const std::string& name) {

@@ -10,7 +10,9 @@
 // byte locks only to files open for writing.
 //
 // Errors: each call sets lastError() to 0 on success or an errno value.
-// Handles are small numbers >= 0; -1 means failure.
+// Handles are small numbers >= 0; -1 means failure. A routine that leaves
+// the failure to the default error handler reports it as the standard Open
+// or Create error below.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/error.h"
 #include "platform/env/env.h"
 
 namespace pos::files {
+
+// The standard errors of a file that cannot be opened ("Open error",
+// BASE/2012) or created ("Create error", BASE/2013): Retry and Default
+// allowed; `name` as the user sees it, `os` the system's error code (0 when
+// no system call failed).
+Error openError(const std::string& name, int os);
+Error createError(const std::string& name, int os);
 
 enum class Access { Read, Write, ReadWrite };
 enum class Share { DenyNone, Exclusive };
@@ -57,6 +67,11 @@ class ByteFiles {
   // or the whole copy, never a part. On failure nothing is left behind.
   bool copy(const std::string& from, const std::string& to);
   bool remove(const std::string& name);
+  // True when `name` is held by another program: the file is there and
+  // can be read, but another open holds it exclusively, so no shared open
+  // is granted. False otherwise, lastError() then telling why the file
+  // cannot be opened (0 when it can).
+  bool heldByAnother(const std::string& name);
   // Makes the folder `name` directly (no command shell). A folder that is
   // already there counts as made; a file of that name is EEXIST.
   bool makeFolder(const std::string& name);

@@ -95,6 +95,29 @@ TEST_F(FilesTest, MarkerByteAgainstTheEngine) {
   EXPECT_EQ(handler.last(), "Error DBFNTX/1012  Corruption detected: " + p("M.dbf"));
 }
 
+// Held by another program only while another open, the table engine's
+// exclusive use included, holds the file exclusively.
+TEST_F(FilesTest, HeldByAnotherOnlyWhileAnotherOpenHoldsItExclusively) {
+  table::test::DbfBuilder b = table::test::itemTable();
+  b.add({"A"});
+  b.write(p("Pers.dbf"));
+  ByteFiles other(env);
+  EXPECT_FALSE(bf.heldByAnother(p("PERS.DBF")));
+  EXPECT_EQ(bf.lastError(), 0);
+  for (const Share share : {Share::DenyNone, Share::Exclusive}) {
+    const int h = other.open(p("pers.dbf"), Access::ReadWrite, share);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(bf.heldByAnother(p("pers.dbf")), share == Share::Exclusive);
+    other.close(h);
+  }
+  ASSERT_TRUE(engine.use(p("PERS"), std::nullopt, true));
+  EXPECT_TRUE(bf.heldByAnother(p("pers.dbf")));
+  engine.closeAll();
+  EXPECT_FALSE(bf.heldByAnother(p("pers.dbf")));
+  EXPECT_FALSE(bf.heldByAnother(p("none.dbf")));
+  EXPECT_EQ(bf.lastError(), ENOENT);
+}
+
 TEST_F(FilesTest, CopyAndRemove) {
   std::string big(200000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31);

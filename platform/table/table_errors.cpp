@@ -7,15 +7,7 @@ namespace pos::table {
 namespace {
 
 constexpr int kEgDataType = 33;  // generic code of a value of the wrong type
-
-Error fileError(int gen, int code, const char* what, const std::string& file, int os) {
-  Error e = tableError("DBFNTX", gen, code, what);
-  e.filename = file;
-  e.osCode = os;
-  e.canRetry = true;
-  e.canDefault = true;
-  return e;
-}
+constexpr char kDriver[] = "DBFNTX";
 
 }  // namespace
 
@@ -29,23 +21,23 @@ Error tableError(const char* subsystem, int gen, int code, const char* what) {
 }
 
 Error openError(const std::string& file, int os) {
-  return fileError(EG_OPEN, 1001, "Open error", file, os);
+  return fileError(kDriver, EG_OPEN, 1001, "Open error", file, os);
 }
 
 Error createError(const std::string& file, int os) {
-  return fileError(EG_CREATE, 1004, "Create error", file, os);
+  return fileError(kDriver, EG_CREATE, 1004, "Create error", file, os);
 }
 
 Error readError(const std::string& file, int os) {
-  return fileError(EG_READ, 1010, "Read error", file, os);
+  return fileError(kDriver, EG_READ, 1010, "Read error", file, os);
 }
 
 Error writeError(const std::string& file, int os) {
-  return fileError(EG_WRITE, 1011, "Write error", file, os);
+  return fileError(kDriver, EG_WRITE, 1011, "Write error", file, os);
 }
 
 Error corruptError(const std::string& file) {
-  return fileError(EG_CORRUPTION, 1012, "Corruption detected", file, 0);
+  return fileError(kDriver, EG_CORRUPTION, 1012, "Corruption detected", file, 0);
 }
 
 Error argumentError(const char* operation) {
@@ -55,7 +47,7 @@ Error argumentError(const char* operation) {
 }
 
 Error dataTypeError(const std::string& operation) {
-  Error e = tableError("DBFNTX", kEgDataType, 1020, "Data type error");
+  Error e = tableError(kDriver, kEgDataType, 1020, "Data type error");
   e.operation = operation;
   return e;
 }

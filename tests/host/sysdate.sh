@@ -4,8 +4,9 @@
 # table PERS open in the current work area): the date edited in the entry
 # field, the year folder and its copy of pers.dbf made before the question,
 # the date shown at row 1, column 67 after Yes; one shop's backed-up period
-# refused with the message; and, beside a station that holds pers.dbf
-# exclusively, the four-digit year's folder made with no copy and no alert.
+# refused with the message; a year that is no plain name refused with the
+# Create error; and, beside a station that holds pers.dbf exclusively, the
+# four-digit year's folder made with no copy and no alert.
 #
 #   sysdate.sh NAME=PATH... --
 # shellcheck source=lib.sh
@@ -59,6 +60,29 @@ cmp -s "$SHOP/PERS.DBF" "$SHOP/26/pers.dbf" || fail "no copy of pers.dbf in the 
 e2e_keys Space
 e2e_wait 5 "the results" has_results 2
 expect_results ".F." "12/14/26"
+host_end
+
+# A date format whose characters 7 to 10 are no plain name ("2/14" under
+# yyyy/mm/dd): the Create error of that name with Retry and Default, again
+# after Retry; Default goes on to the question; nothing is made.
+listing=$(ls -A "$SHOP")
+host_sysdate "TOKO MAJU" "" "" --date-format yyyy/mm/dd --var 'DATE=CTOD("2026/12/14")'
+e2e_wait 10 "the dialog" at 12 32 "Change Date...: 2026/12/14"
+e2e_keys Enter
+alert="Error BASE/2013  Create error: 2/14"
+e2e_wait 5 "the alert" pane_has "$alert"
+e2e_pane | grep -Eq "Quit +Retry +Default" || fail "the alert does not offer Quit, Retry and Default"
+pane_has "DOS Error" && fail "the alert names a system error"
+e2e_keys R
+e2e_wait 5 "the alert again" pane_has "$alert"
+asked && fail "Retry went on to the question"
+e2e_keys D
+e2e_wait 5 "the question" asked
+pane_has "$alert" && fail "the alert stayed after Default"
+e2e_keys n
+e2e_wait 5 "the results" has_results 2
+expect_results ".F." "2026/12/14"
+[[ $(ls -A "$SHOP") == "$listing" ]] || fail "the refused name made something"
 host_end
 
 # pers.dbf held exclusively by another station: the folder, no copy, no
