@@ -263,10 +263,18 @@ class Env {
   virtual int makeDir(const std::string& path) = 0;
   // Makes a finished rename or create durable (syncs the folder of `path`).
   virtual int syncDir(const std::string& path) = 0;
-  // File names of the suite match without regard to case: returns the name
-  // of an existing file whose path equals `path` ignoring the case of the
-  // last component, or `path` unchanged when there is none. A backslash in
-  // `path` counts as a folder separator.
+  // File names of the suite match without regard to case, in every part
+  // of a path. Returns `path` with each backslash read as a slash and each
+  // part, folders and the last alike, replaced by the entry of its folder
+  // that it names: the entry of exactly that name when there is one,
+  // otherwise the first entry (in the folder's own order) whose name
+  // matches ignoring case. "." and ".." and empty parts stay as they are.
+  // From the first part that matches nothing, the rest of the path stays
+  // as written, so that a file made under the result gets the name as
+  // written inside the folders that matched. An existing path costs one
+  // stat; only a part not found exactly costs a read of its folder.
+  // The file system may change between two calls: a caller that tries an
+  // open again resolves the name again.
   virtual std::string resolve(const std::string& path) = 0;
   virtual Clock& clock() = 0;
   // The value of the environment variable `name` (its case as given); ""

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/env/counting_env.h"
 #include "platform/env/env.h"
@@ -35,6 +36,60 @@ TEST_F(EnvTest, NamesResolveWithoutRegardToCaseAndBackslashesSeparateFolders) {
   EXPECT_EQ(env.resolve(dir.file("none.dbf")), dir.file("none.dbf"));
   std::unique_ptr<File> f;
   EXPECT_EQ(env.open(dir.file("none.dbf"), OpenMode::Read, f), ENOENT);
+}
+
+// Every part of a path is matched, folders as well as the last part, given
+// whole or from the current folder, and through the test doubles.
+TEST_F(EnvTest, EveryPartOfAPathMatchesWithoutRegardToCase) {
+  for (const char* folder : {"Sub", "mdir", "work", "Dup", "DUP"})
+    ASSERT_EQ(env.makeDir(dir.file(folder)), 0);
+  make("Sub/A.TXT", "a");
+  make("mdir/Items.dbf", "i");
+  make("Dup/f.txt", "1");
+  make("DUP/f.txt", "2");
+  make("Same.txt", "s");
+  make("SAME.TXT", "S");
+  struct Case {
+    const char* given;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"sub/a.txt", "Sub/A.TXT"},                  // folder and file in another case
+      {"SUB\\a.txt", "Sub/A.TXT"},                // a backslash separates folders
+      {"work/..\\MDIR", "work/../mdir"},          // ".." stays, the folder after it matches
+      {"work/../MDIR/items.DBF", "work/../mdir/Items.dbf"},
+      {"./sub/./a.txt", "./Sub/./A.TXT"},
+      {"Sub/A.TXT", "Sub/A.TXT"},
+      {"DUP/F.TXT", "DUP/f.txt"},                  // an exact match wins over an earlier one
+      {"Dup/f.txt", "Dup/f.txt"},
+      {"SAME.TXT", "SAME.TXT"},
+      {"Same.txt", "Same.txt"},
+      {"sub/none/B.txt", "Sub/none/B.txt"},        // from the first miss on, as written
+      {"none/sub/a.txt", "none/sub/a.txt"},
+      {"SUB/New.dbf", "Sub/New.dbf"},              // a file to make, in the folder matched
+  };
+  RemoteEnv remote(env);
+  CountingEnv counting(remote);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(env.resolve(dir.path() + "/" + c.given), dir.path() + "/" + c.want);
+    EXPECT_EQ(counting.resolve(dir.path() + "/" + c.given), dir.path() + "/" + c.want);
+  }
+  const std::filesystem::path oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("from the current folder: ") + c.given);
+    EXPECT_EQ(env.resolve(c.given), c.want);
+  }
+  std::filesystem::current_path(oldCwd);
+
+  // A file made under a resolved name lies in the folder matched, under the
+  // name as written, and is found from then on in any case.
+  std::unique_ptr<File> f;
+  ASSERT_EQ(env.open(env.resolve(dir.file("SUB/New.dbf")), OpenMode::Create, f), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("Sub/New.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("SUB")));
+  EXPECT_EQ(env.resolve(dir.file("sub/NEW.DBF")), dir.file("Sub/New.dbf"));
 }
 
 TEST_F(EnvTest, LocksBelongToTheOpenFileLikeTwoStations) {

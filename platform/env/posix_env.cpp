@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -173,6 +174,22 @@ std::string dirOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The first entry of `folder` whose name matches `name` without regard to
+// case; "" when there is none or the folder cannot be read.
+std::string entryMatching(const std::string& folder, const std::string& name) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return {};
+  std::string found;
+  while (struct dirent* e = ::readdir(d)) {
+    if (sameName(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
 }  // namespace
 
 int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) {
@@ -224,26 +241,34 @@ int PosixEnv::syncDir(const std::string& path) {
   return rc;
 }
 
-std::string PosixEnv::resolve(const std::string& path_in) {
-  std::string path = path_in;
+std::string PosixEnv::resolve(const std::string& written) {
+  std::string path = written;
   for (auto& c : path)
     if (c == '\\') c = '/';
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return path;
-  auto slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = ::opendir(dirOf(path).c_str());
-  if (!d) return path;
-  std::string found;
-  while (struct dirent* e = ::readdir(d)) {
-    if (sameName(e->d_name, base)) {
-      found = e->d_name;
-      break;
-    }
+  // Part by part: `out` is the path matched so far, ending in a slash
+  // unless it is empty.
+  std::string out;
+  size_t from = 0;
+  if (!path.empty() && path[0] == '/') {
+    out = "/";
+    from = 1;
   }
-  ::closedir(d);
-  if (found.empty()) return path;
-  return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+  for (;;) {
+    const size_t end = std::min(path.find('/', from), path.size());
+    std::string part = path.substr(from, end - from);
+    if (!part.empty() && part != "." && part != ".." &&
+        ::lstat((out + part).c_str(), &st) != 0) {
+      part = entryMatching(out.empty() ? "." : out, part);
+      // Nothing matches: the rest stays as written.
+      if (part.empty()) return out + path.substr(from);
+    }
+    out += part;
+    if (end == path.size()) return out;
+    out += '/';
+    from = end + 1;
+  }
 }
 
 }  // namespace pos

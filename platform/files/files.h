@@ -1,6 +1,8 @@
 // Byte-level files, as routines reach them: open, read, seek, write and
 // close by handle, plus exists, copy, delete and making a folder. Names are
-// found without regard to case (Env::resolve).
+// found without regard to case, in every part of the path, anew at each
+// call (Env::resolve): a caller that tries again finds a file that came
+// back in another case.
 //
 // Sharing: every open takes the same share-mode lock as the table engine
 // (byte 2,147,483,647): shared for a DenyNone open, exclusive for an

@@ -217,6 +217,46 @@ TEST_F(FilesTest, NoStationOpensTheDestinationWhileACopyReplacesIt) {
   EXPECT_EQ(readFile(p("old.dbf")), "new");
 }
 
+// Each call matches every part of its names again: a call that failed
+// succeeds once the file or its folder is there in another case.
+TEST_F(FilesTest, CallsFindFilesAndFoldersInAnotherCase) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* folder;     // made, with the file, after the first try
+    const char* file;
+    std::function<bool()> call;
+    const char* result;  // the file that holds "data" afterwards, or null
+  };
+  const Case cases[] = {
+      {"open", "Sub", "Sub/A.TXT",
+       [&] {
+         const int h = bf.open(p("sub/a.txt"), Access::Read, Share::DenyNone);
+         return h >= 0 && bf.close(h);
+       },
+       nullptr},
+      {"copy from", "From", "From/PERS.DBF", [&] { return bf.copy(p("from\\pers.dbf"), p("c1.dbf")); },
+       "c1.dbf"},
+      {"copy into", "Year", "From/PERS.DBF", [&] { return bf.copy(p("from/pers.dbf"), p("YEAR/pers.dbf")); },
+       "Year/pers.dbf"},
+      {"exists", "Ex", "Ex/E.DBF", [&] { return bf.exists(p("ex/e.dbf")); }, nullptr},
+      {"remove", "Del", "Del/A.TXT", [&] { return bf.remove(p("del/a.txt")) && !fs::exists(p("Del/A.TXT")); },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.call());
+    fs::create_directories(fs::path(p(c.file)).parent_path());
+    fs::create_directory(p(c.folder));
+    writeFile(p(c.file), "data");
+    EXPECT_TRUE(c.call());
+    EXPECT_EQ(bf.lastError(), 0);
+    if (c.result != nullptr) {
+      EXPECT_EQ(readFile(p(c.result)), "data");
+    }
+  }
+}
+
 TEST_F(FilesTest, MakeFolderDirectlyAndCopyIntoIt) {
   writeFile(p("pers.dbf"), "data");
   EXPECT_TRUE(bf.makeFolder(p("25")));

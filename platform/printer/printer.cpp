@@ -61,8 +61,10 @@ void Printer::open(const std::string& name) {
   close();
   tried_ = true;
   openedName_ = name;
-  PrinterTarget target = printerTarget(env_, name);
   for (;;) {
+    // Matched on every try: the file's folder may come back under another
+    // case.
+    const PrinterTarget target = printerTarget(env_, name);
     std::unique_ptr<File> f;
     int rc = env_.open(target.path, target.mode, f);
     if (rc == 0) {

@@ -14,13 +14,14 @@
 //    unset, the port is a file of its own name in the current folder. Like
 //    a device, a port keeps every byte it was sent: a file that stands for
 //    one is written at its end, so that nothing printed is lost. Any other
-//    name is a file (found without regard to case, a backslash separating
-//    folders), written from its start: emptied, or made when missing.
+//    name is a file (found without regard to case in every part of its
+//    path, a backslash separating folders), written from its start:
+//    emptied, or made when missing.
 //  - setName() opens the name at once; otherwise the name in force is
 //    opened at the first byte sent. A printer that cannot be opened is a
 //    "Create error" (BASE/1004) naming the printer, with the system's error
-//    code, Retry and Default; after Default no printer is open and bytes
-//    sent go nowhere until a name is set again. A failed write is a "Write
+//    code, Retry (which finds the name anew) and Default; after Default no
+//    printer is open and bytes sent go nowhere until a name is set again. A failed write is a "Write
 //    error" (BASE/1011) naming the printer: Retry writes the bytes again,
 //    Default drops them.
 //  - Counters: a line start (carriage return, line feed, then the margin's

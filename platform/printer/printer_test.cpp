@@ -186,6 +186,36 @@ TEST_F(PrinterTest, APrinterThatCannotBeOpenedIsACreateErrorNamingIt) {
   EXPECT_FALSE(printer.isOpen());
 }
 
+// Retry after the printer file's folder came back in another case finds
+// it, and a file already there in another case is the one written.
+TEST_F(PrinterTest, RetryFindsAFolderThatCameBackInAnotherCase) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    const char* existing;  // a file there before, or null
+    const char* written;
+  };
+  const Case cases[] = {
+      {"out\\print.txt", "OUT", nullptr, "OUT/print.txt"},
+      {"spool/print.txt", "Spool", "Spool/PRINT.TXT", "Spool/PRINT.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.errors.clear();
+    errors.script = {ErrorChoice::Retry, ErrorChoice::Default};
+    errors.onRaise = [&](const Error&) {
+      if (errors.errors.size() > 1) return;
+      std::filesystem::create_directory(c.folder);
+      if (c.existing != nullptr) std::ofstream(c.existing) << "an earlier print";
+    };
+    printer.setName(c.name);
+    EXPECT_EQ(errors.errors.size(), 1u);
+    printer.write("abc");
+    EXPECT_EQ(contents(c.written), "abc");
+  }
+  errors.onRaise = nullptr;
+}
+
 TEST_F(PrinterTest, AFailedWriteIsAWriteErrorAndDefaultDropsTheBytes) {
   env.vars["POS_PRINTER_LPT1"] = "/dev/full";
   errors.script = {ErrorChoice::Retry, ErrorChoice::Default};

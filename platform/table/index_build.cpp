@@ -84,8 +84,7 @@ bool WorkArea::collectKeys(const expr::Expression& key, int bareField, uint16_t&
 bool WorkArea::createIndex(const std::string& file, const std::string& keyText) {
   if (!require("DBCREATEINDEX")) return false;
   writePending();
-  std::string shown = withExtension(file, ".ntx");
-  std::string path = eng_.env().resolve(shown);
+  const std::string shown = withExtension(file, ".ntx");
   Error ce;
   std::unique_ptr<expr::Expression> key = expr::Expression::compile(keyText, &ce);
   if (!key) {
@@ -99,7 +98,11 @@ bool WorkArea::createIndex(const std::string& file, const std::string& keyText) 
   ctrl_ = 0;
   curValid_ = false;
   eng_.releaseReadLocks();  // the build may wait for locks on the file it replaces
+  std::string path;
   for (;;) {
+    // Matched on every try: a folder or file may come back under another
+    // case.
+    path = eng_.env().resolve(shown);
     ntx::KeyBatch batch;
     uint16_t keySize = 0, decimals = 0;
     if (!collectKeys(*key, bare, keySize, decimals, batch, shown)) return false;

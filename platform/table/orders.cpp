@@ -122,11 +122,11 @@ OpenResult WorkArea::openOrder(const std::string& shown, const std::string& path
 }
 
 bool WorkArea::addOrderWithRetry(const std::string& file) {
-  std::string shown = withExtension(file, ".ntx");
-  std::string path = eng_.env().resolve(shown);
+  const std::string shown = withExtension(file, ".ntx");
   for (;;) {
+    // Matched on every try: the file may come back under another case.
     Error err;
-    switch (openOrder(shown, path, err)) {
+    switch (openOrder(shown, eng_.env().resolve(shown), err)) {
       case OpenResult::Ok:
         return true;
       case OpenResult::Sharing:

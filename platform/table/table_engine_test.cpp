@@ -1,6 +1,8 @@
 // Work areas, aliases and their errors, pending changes, orders, seek,
 // filters and index building.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 #include "platform/table/table_test_util.h"
@@ -607,6 +609,57 @@ TEST_F(EngineTest, CreateIndexErrors) {
   EXPECT_EQ(handler.errors.back().subCode, 1004);
   EXPECT_NE(handler.errors.back().osCode, 0);
   EXPECT_EQ(b.orderKey(1), "NAME");
+}
+
+// The open alert answered Retry after the technician put the file back in
+// another case, or its folder: the retry matches the name again.
+TEST_F(EngineTest, RetryFindsAFileThatCameBackInAnotherCase) {
+  namespace fs = std::filesystem;
+  makeItems();
+  ASSERT_TRUE(engine.use(p("ITEMS"), std::nullopt, false));
+  ASSERT_TRUE(engine.area().createIndex(p("spare"), "CODE"));
+  struct Case {
+    const char* what;
+    std::function<void()> comeBack;
+    std::function<bool()> open;
+    const char* key;  // the order's key after it, or null
+  };
+  const Case cases[] = {
+      {"index", [&] { fs::copy_file(p("spare.ntx"), p("GROUP.NTX")); },
+       [&] { return engine.area().ordListAdd(p("group")); }, "CODE"},
+      {"index in a folder",
+       [&] {
+         fs::create_directory(p("IDX"));
+         fs::copy_file(p("spare.ntx"), p("IDX/Group.Ntx"));
+       },
+       [&] { return engine.area().ordListAdd(p("idx/group")); }, "CODE"},
+      {"index built in a folder", [&] { fs::create_directory(p("OUT")); },
+       [&] { return engine.area().createIndex(p("out/k"), "NAME"); }, "NAME"},
+      {"table in a folder",
+       [&] {
+         fs::create_directory(p("DATA"));
+         makeItems("DATA/Items.DBF");
+       },
+       [&] { return engine.use(p("data\\items"), std::string("MOVED"), false); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.closeAll();
+    ASSERT_TRUE(engine.use(p("ITEMS"), std::nullopt, false));
+    handler.errors.clear();
+    handler.script = {ErrorChoice::Retry, ErrorChoice::Default};
+    handler.onRaise = [&](const Error&) {
+      if (handler.errors.size() == 1) c.comeBack();
+    };
+    EXPECT_TRUE(c.open());
+    EXPECT_EQ(handler.errors.size(), 1u);
+    if (c.key != nullptr) {
+      EXPECT_EQ(engine.area().orderKey(1), c.key);
+    }
+    handler.onRaise = nullptr;
+  }
+  EXPECT_TRUE(fs::exists(p("OUT/k.ntx")));
+  EXPECT_EQ(engine.area().alias(), "MOVED");
 }
 
 // Files whose sync fails once with EIO when their name ends in ".ntx".
