@@ -10,8 +10,8 @@ namespace pos::banner {
 namespace {
 
 const RoutineDef kRoutines[] = {
-    Routine<body::alfabet>{"ALFABET"},
-    Routine<body::alfabet1>{"ALFABET1"},
+    Routine<body::alfabet>{"ALFABET", kBannerArguments},
+    Routine<body::alfabet1>{"ALFABET1", kBannerArguments},
 };
 
 }  // namespace
