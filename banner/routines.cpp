@@ -16,10 +16,10 @@ const RoutineDef kRoutines[] = {
 
 }  // namespace
 
-void registerBannerRoutines(Runtime& rt) {
-  defineRoutines(rt, kRoutines);
-  defineRoutines(rt, glyphRoutines(Font::One));
-  defineRoutines(rt, glyphRoutines(Font::Two));
+std::vector<RoutineTable> routineTables() {
+  return {kRoutines, glyphRoutines(Font::One), glyphRoutines(Font::Two)};
 }
+
+void registerBannerRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::banner

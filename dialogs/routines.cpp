@@ -31,6 +31,8 @@ const RoutineDef kRoutines[] = {
 
 }  // namespace
 
-void registerDialogRoutines(Runtime& rt) { defineRoutines(rt, kRoutines); }
+std::vector<RoutineTable> routineTables() { return {kRoutines}; }
+
+void registerDialogRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::dialogs
