@@ -3,7 +3,6 @@
 #include <array>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
 namespace pos::banner {
 
@@ -112,20 +111,22 @@ void drawGlyph(Runtime& rt, Font font, const Glyph& glyph) {
   }
 }
 
-// One body for every glyph routine, parameterised by the font and the
-// glyph's place in the table; it ignores its argument.
-template <Font F, size_t I>
-void glyphBody(Runtime& rt) {
-  drawGlyph(rt, F, kGlyphs[I]);
+// One body for every glyph routine of a font, given its glyph; the
+// argument the renderer passes is ignored.
+template <Font F>
+void glyphBody(Runtime& rt, const Glyph& glyph) {
+  drawGlyph(rt, F, glyph);
 }
 
-template <Font F, size_t... I>
-constexpr std::array<RoutineDef, sizeof...(I)> makeRoutines(std::index_sequence<I...>) {
-  return {Routine<glyphBody<F, I>>{kGlyphs[I].routine[fontIndex(F)]}...};
+// The font's glyph routines, named as the font names them.
+template <Font F>
+constexpr auto fontRoutines() {
+  return routinesFromRows<kGlyphs, glyphBody<F>, kFontSize[fontIndex(F)]>(
+      [](const Glyph& g) { return g.routine[fontIndex(F)]; });
 }
 
-constexpr auto kFontOneRoutines = makeRoutines<Font::One>(std::make_index_sequence<kFontSize[0]>{});
-constexpr auto kFontTwoRoutines = makeRoutines<Font::Two>(std::make_index_sequence<kFontSize[1]>{});
+constexpr auto kFontOneRoutines = fontRoutines<Font::One>();
+constexpr auto kFontTwoRoutines = fontRoutines<Font::Two>();
 
 }  // namespace
 
@@ -144,8 +145,8 @@ int advance(const Glyph& glyph) {
 }
 
 void callGlyph(Runtime& rt, Font font, const Glyph& glyph) {
-  Runtime::Frame frame(rt, glyph.routine[fontIndex(font)]);
-  drawGlyph(rt, font, glyph);
+  Args none;
+  glyphRoutines(font)[static_cast<size_t>(&glyph - kGlyphs)].byName(rt, none);
 }
 
 std::span<const RoutineDef> glyphRoutines(Font font) {

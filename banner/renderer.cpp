@@ -30,61 +30,52 @@ void side(Runtime& rt, Font font, double col, const char* top, const char* botto
   rt.con.say(row + 4, col, bottom);
 }
 
-// What a wrong argument offers: Quit, and Default, after which the
-// renderer ends.
-constexpr ArgumentRule kTextRule{.allowDefault = true, .defaultGoesOn = false, .subCode = 1124, .operation = "LEFT"};
-constexpr ArgumentRule kColumnRule{.allowDefault = true, .defaultGoesOn = false, .subCode = 1082, .operation = "-"};
+// Draws the banner of the text (argument 1) from the start column
+// (argument 2); a refused argument ends it.
+void draw(Runtime& rt, Font font, Arguments& a) {
+  const std::string kirim = a.text(0).substr(0, kMaxChars);
+  const Value& start = a.any(1);
+  rt.vars.assign("KIRIM", Value(kirim));
+  rt.vars.assign("X", start);
+  rt.vars.assign("COL2", start);
+  rt.vars.assign("PNJ", Value(static_cast<int>(kirim.size())));
+  if (kirim.empty()) return;
+  const double first = a.number(1);
 
-// Draws the banner; false when an argument was refused.
-bool draw(Runtime& rt, Font font, const Value& text, const Value& start) {
-  Args args{text, start};
-  Arguments textArg(rt, args, "", kTextRule);
-  Arguments columnArg(rt, args, "", kColumnRule);
-  try {
-    const std::string kirim = textArg.text(0).substr(0, kMaxChars);
-    rt.vars.assign("KIRIM", Value(kirim));
-    rt.vars.assign("X", start);
-    rt.vars.assign("COL2", start);
-    rt.vars.assign("PNJ", Value(static_cast<int>(kirim.size())));
-    if (kirim.empty()) return true;
-    const double first = columnArg.number(1);
-
-    const int top = frameTop(font);
-    double x = first;
-    double col2 = first;
-    for (size_t i = 0; i < kirim.size(); ++i) {
-      rt.vars.assign("I", Value(static_cast<int>(i + 1)));
-      rt.vars.assign("DATA1", Value(kirim.substr(i, 1)));
-      if (const Glyph* glyph = findGlyph(font, kirim[i])) {
-        callGlyph(rt, font, *glyph);
-        x += advance(*glyph);
-        rt.vars.assign("X", Value::number(x));
-      }
-      side(rt, font, first - 1, kTopLeft, kBottomLeft);
-      rt.con.say(top, col2, kEdgePiece);
-      rt.con.say(top + 4, col2, kEdgePiece);
-      col2 = x;
-      rt.vars.assign("COL2", Value::number(col2));
-      side(rt, font, x + 1, kTopRight, kBottomRight);
+  const int top = frameTop(font);
+  double x = first;
+  double col2 = first;
+  for (size_t i = 0; i < kirim.size(); ++i) {
+    rt.vars.assign("I", Value(static_cast<int>(i + 1)));
+    rt.vars.assign("DATA1", Value(kirim.substr(i, 1)));
+    if (const Glyph* glyph = findGlyph(font, kirim[i])) {
+      callGlyph(rt, font, *glyph);
+      x += advance(*glyph);
+      rt.vars.assign("X", Value::number(x));
     }
-  } catch (const Arguments::Refused&) {
-    return false;
+    side(rt, font, first - 1, kTopLeft, kBottomLeft);
+    rt.con.say(top, col2, kEdgePiece);
+    rt.con.say(top + 4, col2, kEdgePiece);
+    col2 = x;
+    rt.vars.assign("COL2", Value::number(col2));
+    side(rt, font, x + 1, kTopRight, kBottomRight);
   }
-  return true;
 }
 
 }  // namespace
 
-void body::alfabet(Runtime& rt, Value text, Value start) {
+void body::alfabet(Runtime& rt, Arguments& a) {
   const std::string old = rt.con.color();
   rt.vars.assign("OLD", Value(old));
   rt.con.setColor("3/n");
-  if (draw(rt, Font::One, text, start)) rt.con.setColor(old);
+  draw(rt, Font::One, a);
+  rt.con.setColor(old);
 }
 
-void body::alfabet1(Runtime& rt, Value text, Value start) {
+void body::alfabet1(Runtime& rt, Arguments& a) {
   rt.con.setCursorShape(0);
-  if (draw(rt, Font::Two, text, start)) rt.con.setCursorShape(3);
+  draw(rt, Font::Two, a);
+  rt.con.setCursorShape(3);
 }
 
 }  // namespace pos::banner

@@ -31,15 +31,22 @@
 // there, leaving them so.
 #pragma once
 
-#include "platform/core/value.h"
 #include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
 namespace pos::banner {
 
 namespace body {
-void alfabet(Runtime& rt, Value text, Value start);
-void alfabet1(Runtime& rt, Value text, Value start);
+void alfabet(Runtime& rt, Arguments& a);
+void alfabet1(Runtime& rt, Arguments& a);
 }  // namespace body
+
+// What a wrong argument offers: Quit, and Default, after which the
+// renderer ends. The text is cut by LEFT, the start column first used by
+// "-".
+inline constexpr ArgumentRule kBannerArguments[] = {
+    {.allowDefault = true, .defaultGoesOn = false, .subCode = 1124, .operation = "LEFT"},
+    {.allowDefault = true, .defaultGoesOn = false, .subCode = 1082, .operation = "-"},
+};
 
 }  // namespace pos::banner

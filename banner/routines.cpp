@@ -10,16 +10,16 @@ namespace pos::banner {
 namespace {
 
 const RoutineDef kRoutines[] = {
-    Routine<body::alfabet>{"ALFABET"},
-    Routine<body::alfabet1>{"ALFABET1"},
+    Routine<body::alfabet>{"ALFABET", kBannerArguments},
+    Routine<body::alfabet1>{"ALFABET1", kBannerArguments},
 };
 
 }  // namespace
 
-void registerBannerRoutines(Runtime& rt) {
-  defineRoutines(rt, kRoutines);
-  defineRoutines(rt, glyphRoutines(Font::One));
-  defineRoutines(rt, glyphRoutines(Font::Two));
+std::vector<RoutineTable> routineTables() {
+  return {kRoutines, glyphRoutines(Font::One), glyphRoutines(Font::Two)};
 }
+
+void registerBannerRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::banner

@@ -98,7 +98,7 @@ void body::pCalc(Runtime& rt) {
   rt.setKey(keys::AltF1, "");
   rt.con.setCursorShape(0);
   F_CALC(rt, 7, 45, "W+/N", "N/W", "W/N");
-  rt.setKey(keys::AltF1, "P_CALC");
+  rt.setKey(keys::AltF1, P_CALC);
 }
 
 }  // namespace pos::dialogs

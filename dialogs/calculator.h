@@ -35,6 +35,7 @@ void pCalc(Runtime& rt);
 }  // namespace body
 
 inline constexpr Routine<body::fCalc> F_CALC{"F_CALC"};
+inline constexpr Routine<body::pCalc> P_CALC{"P_CALC"};
 
 // The display: 21 places, the European style, asterisks when too large.
 inline constexpr std::string_view kCalcPicture = "@E 99,999,999,999,999.99";

@@ -14,8 +14,7 @@ namespace {
 
 const RoutineDef kRoutines[] = {
     // The calculator.
-    F_CALC,
-    Routine<body::pCalc>{"P_CALC"},
+    F_CALC, P_CALC,
     // The change-date dialog, date and time texts.
     Routine<body::sysdate>{"SYSDATE"},
     Routine<body::hari>{"HARI"},
@@ -26,12 +25,14 @@ const RoutineDef kRoutines[] = {
     Routine<body::rkey>{"RKEY"},
     Routine<body::lkey>{"LKEY"},
     Routine<body::acceptat>{"ACCEPTAT"},
-    Routine<body::chat>{"CHAT"},
+    CHAT,
     Routine<body::deletefile>{"DELETEFILE"},
 };
 
 }  // namespace
 
-void registerDialogRoutines(Runtime& rt) { defineRoutines(rt, kRoutines); }
+std::vector<RoutineTable> routineTables() { return {kRoutines}; }
+
+void registerDialogRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::dialogs

@@ -36,7 +36,7 @@ int chat(Runtime& rt) {
     rt.vars.assign("L", Value(row + 1));
   }
   screen::WCLOSE(rt);
-  rt.setKey(keys::AltF2, "CHAT");
+  rt.setKey(keys::AltF2, CHAT);
   return 0;
 }
 

@@ -19,10 +19,15 @@
 // name changes): L, the row of the next line, and PSN, the line.
 #pragma once
 
+#include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
-namespace pos::dialogs::body {
+namespace pos::dialogs {
 
+namespace body {
 int chat(Runtime& rt);
+}  // namespace body
 
-}  // namespace pos::dialogs::body
+inline constexpr Routine<body::chat> CHAT{"CHAT"};
+
+}  // namespace pos::dialogs

@@ -2,35 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "banner/routines.h"
+#include "dialogs/routines.h"
+#include "lookups/routines.h"
+#include "platform/core/value.h"
+#include "platform/runtime/routine.h"
 #include "platform/testing/rig.h"
+#include "reports/routines.h"
+#include "screen/routines.h"
+#include "tables/routines.h"
 
 namespace pos {
 namespace {
 
+// Every routine of every subsystem's tables is registered by name, and no
+// two of them share a name (the later one would silently replace the
+// earlier).
 TEST(Library, RegistersEveryRoutineOfItsSubsystemsByName) {
   testing::Rig rig;
   registerLibrary(*rig.rt);
-  for (const char* name :
-       {// Windows, boxes and messages.
-        "WOPEN", "WCLOSE", "WCLOSE1", "MESS", "SAYSPREAD", "SOUND", "BELL", "CLEARSLOW", "WSELECT",
-        "SETKXLAT", "CSETREF", "SHOWTIME", "WMODE", "WBOARD", "WSETSHADOW", "WBOX", "KOTAK1", "KOTAK2",
-        "KOTAK", "T_BOX", "T_BTITLE", "OW", "OK", "WAITING", "FINISH",
-        "BKLYR", "TTPLYR", "POROS", "POROS1", "TURUN", "PBBA", "SLRM", "AP", "SOWE",
-        // Table access and locking.
-        "NET_USE", "KUNCI", "REC_LOCK", "FIL_LOCK", "ADD_REC", "CREA_NTX", "FOWARD", "BACK", "ERASER",
-        // Dialogs, calculator and date utilities.
-        "F_CALC", "P_CALC", "SYSDATE", "HARI", "SEEKHARI", "D2CHAR", "JAM", "RKEY", "LKEY",
-        "ACCEPTAT", "CHAT", "DELETEFILE",
-        // Lookups and unit conversion.
-        "SEEKARE", "SEEKTYP", "SEEKSLM", "SEEKSKU", "SEEKSELL", "SEEKCOST1", "SEEKGRP", "SEEKSIZE",
-        "SEEKCUS", "SEEKCUSD", "SEEKCUSG", "SEEKCUSAL", "SEEKVEN", "SEEKBNK", "SEEKLOK", "SEEKACC",
-        "SEEKSTK", "SEEKSTKT", "SEEKSTKG", "SEEKSTKR", "F_SUBSEEK", "K2P", "CBP", "CP", "CLP",
-        "SEEKCBP", "CARIPCS",
-        // Price list, stock screens, help and printing.
-        "DAFHRG", "F121CEK", "AFTERDAK", "HELPPRIN", "HELPSTK", "EJEK", "BARCODE",
-        // Big-letter banner: the renderers and a glyph routine of each font.
-        "ALFABET", "ALFABET1", "_3", "_99"}) {
-    EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;
+  const struct {
+    const char* subsystem;
+    std::vector<RoutineTable> tables;
+  } subsystems[] = {
+      {"windows, boxes and messages", screen::routineTables()},
+      {"table access and locking", tables::routineTables()},
+      {"dialogs, calculator and date utilities", dialogs::routineTables()},
+      {"lookups and unit conversion", lookups::routineTables()},
+      {"price list, stock screens, help and printing", reports::routineTables()},
+      {"big-letter banner", banner::routineTables()},
+  };
+  std::map<std::string, std::string> subsystemOf;  // by upper-case name
+  for (const auto& s : subsystems) {
+    for (RoutineTable table : s.tables) {
+      EXPECT_FALSE(table.empty()) << s.subsystem;
+      for (const RoutineDef& def : table) {
+        const std::string name = def.name;
+        EXPECT_TRUE(rig.rt->hasRoutine(name)) << name;
+        auto [at, isNew] = subsystemOf.emplace(upper(name), s.subsystem);
+        EXPECT_TRUE(isNew) << name << " of " << s.subsystem << " is also one of " << at->second;
+      }
+    }
   }
 }
 

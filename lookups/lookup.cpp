@@ -1,11 +1,7 @@
 #include "lookups/lookup.h"
 
-#include <array>
-#include <iterator>
 #include <cstddef>
 #include <string>
-#include <utility>
-
 
 namespace pos::lookups {
 
@@ -65,11 +61,7 @@ Value leading(Runtime& rt, const Value& v, int width) {
   return Value(t.substr(0, static_cast<size_t>(width)));
 }
 
-Value lookUpMember(Runtime& rt, const Member& m, const Value& code) {
-  if (code.isNil()) {  // the code is required
-    rt.fail(argumentError(m.routine));
-    return Value();
-  }
+Value lookUpMember(Runtime& rt, const Member& m, const RequiredValue& code) {
   const LookupSteps steps{m.alias, m.stockOrder, m.resultVar, m.areaVar};
   return lookUp(rt, steps, code, [&](bool found) -> Value {
     if (m.width == kNumber) return found ? rt.read(m.field) : Value(0);
@@ -78,17 +70,8 @@ Value lookUpMember(Runtime& rt, const Member& m, const Value& code) {
   });
 }
 
-template <size_t I>
-Value memberRoutine(Runtime& rt, const Value& code) {
-  return lookUpMember(rt, kMembers[I], code);
-}
-
-template <size_t... I>
-constexpr std::array<RoutineDef, sizeof...(I)> memberRoutines(std::index_sequence<I...>) {
-  return {Routine<&memberRoutine<I>>{kMembers[I].routine}...};
-}
-
-constexpr auto kRoutines = memberRoutines(std::make_index_sequence<std::size(kMembers)>{});
+// One routine for each member; the code is required.
+constexpr auto kRoutines = routinesFromRows<kMembers, lookUpMember>(&Member::routine);
 
 }  // namespace
 

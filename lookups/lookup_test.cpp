@@ -236,6 +236,25 @@ TEST_F(LookupTest, MissingAliasOffersRetryAndQuit) {
             "Called from SEEKBNK\n");
 }
 
+// A missing or nil code is an argument error that offers Quit alone; a
+// handler that returns from it gets nil, and nothing is sought.
+TEST_F(LookupTest, TheCodeIsRequired) {
+  testing::RecordingHandler rec(ErrorChoice::Default);
+  rt.setErrorHandler(&rec);
+  const uint32_t areaRecord = areaOf("AREA").recno();
+  for (const Args& args : {Args{}, Args{Value()}}) {
+    rec.errors.clear();
+    EXPECT_TRUE(rt.call("SEEKARE", args).isNil());
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.last(), "Error BASE/1003  Argument error: SEEKARE");
+    EXPECT_FALSE(rec.errors[0].canRetry);
+    EXPECT_FALSE(rec.errors[0].canDefault);
+  }
+  EXPECT_EQ(rt.db.current(), kHostArea);
+  EXPECT_EQ(areaOf("AREA").recno(), areaRecord);
+  EXPECT_FALSE(rt.vars.exists("NAMAS"));
+}
+
 // F_SUBSEEK in the current work area: the longest leading part of the text
 // that a key begins with, MPCRT left at its length minus one.
 TEST_F(LookupTest, ShrinkingSeekFindsTheLongestLeadingPart) {

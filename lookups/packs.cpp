@@ -1,12 +1,8 @@
 #include "lookups/packs.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstddef>
-#include <iterator>
 #include <string_view>
-#include <utility>
 
 #include "lookups/lookup.h"
 #include "platform/expr/picture.h"
@@ -88,20 +84,16 @@ std::string layOut(Runtime& rt, const Layout& l, Number pieces, Number perBoxCar
   return out;
 }
 
-template <size_t I>
-std::string packRoutine(Runtime& rt, Number pieces, Number perBoxCarton, Number perBox) {
+std::string packRoutine(Runtime& rt, const Layout& layout, Number pieces, Number perBoxCarton,
+                        Number perBox) {
   rt.vars.makePrivate("PIECES", Value(pieces));
   rt.vars.makePrivate("KEM_1", Value(perBoxCarton));
   rt.vars.makePrivate("KEM_2", Value(perBox));
-  return layOut(rt, kLayouts[I], pieces, perBoxCarton, perBox);
+  return layOut(rt, layout, pieces, perBoxCarton, perBox);
 }
 
-template <size_t... I>
-constexpr std::array<RoutineDef, sizeof...(I)> packRoutines(std::index_sequence<I...>) {
-  return {Routine<&packRoutine<I>>{kLayouts[I].routine}...};
-}
-
-constexpr auto kPackRoutines = packRoutines(std::make_index_sequence<std::size(kLayouts)>{});
+// One routine for each layout; every argument is a required number.
+constexpr auto kPackRoutines = routinesFromRows<kLayouts, packRoutine>(&Layout::routine);
 
 // A pack size read from the item master; anything but a number counts as 0.
 Number numberOf(const Value& v) { return v.isNumber() ? v.num() : Number{}; }

@@ -23,10 +23,10 @@ const RoutineDef kRoutines[] = {
 
 }  // namespace
 
-void registerLookupRoutines(Runtime& rt) {
-  defineRoutines(rt, lookupRoutines());
-  defineRoutines(rt, conversionRoutines());
-  defineRoutines(rt, kRoutines);
+std::vector<RoutineTable> routineTables() {
+  return {lookupRoutines(), conversionRoutines(), kRoutines};
 }
+
+void registerLookupRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::lookups

@@ -143,7 +143,7 @@ std::string_view part(std::string_view s, size_t from, size_t n) {
 // The help screen's frame: the key unbound, the windows shown, one key
 // waited for with console output off, everything put back, the key bound
 // to the routine again.
-void showHelp(Runtime& rt, int key, std::string_view routine, std::span<const Window> windows,
+void showHelp(Runtime& rt, int key, const RoutineDef& routine, std::span<const Window> windows,
               std::span<const NamedText> values) {
   rt.setKey(key, "");
   // Kept here as well as in OLD: a help screen opened from within this one
@@ -167,7 +167,7 @@ void showHelp(Runtime& rt, int key, std::string_view routine, std::span<const Wi
 
 }  // namespace
 
-void body::helpPrin(Runtime& rt) { showHelp(rt, keys::F7, HELPPRIN.name, kPrinterWindows, {}); }
+void body::helpPrin(Runtime& rt) { showHelp(rt, keys::F7, HELPPRIN, kPrinterWindows, {}); }
 
 void body::helpStk(Runtime& rt) {
   const Date today = rt.today();
@@ -190,7 +190,7 @@ void body::helpStk(Runtime& rt) {
       {"TGL1", tgl1}, {"TGL", tgl}, {"TGL3", tgl3}, {"TGL4", tgl4}};
   for (const auto& [name, d] : dates) rt.vars.assign(name, Value(d));
   for (const NamedText& v : values) rt.vars.assign(v.name, Value(v.value));
-  showHelp(rt, keys::F10, HELPSTK.name, kStockWindows, values);
+  showHelp(rt, keys::F10, HELPSTK, kStockWindows, values);
 }
 
 }  // namespace pos::reports

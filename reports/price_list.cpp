@@ -236,7 +236,7 @@ Value body::dafhrg(Runtime& rt) {
   rt.db.closeAll();
   colourOfOld(rt);
   screen::WCLOSE(rt);
-  rt.setKey(keys::F6, DAFHRG.name);
+  rt.setKey(keys::F6, DAFHRG);
   return Value(0);
 }
 

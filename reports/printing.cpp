@@ -74,7 +74,7 @@ void body::ejek(Runtime& rt) {
   s.console = true;
   s.device = Settings::Device::Screen;
   rt.printer.setName("");
-  rt.setKey(keys::F9, EJEK.name);
+  rt.setKey(keys::F9, EJEK);
 }
 
 void body::barcode(Runtime& rt, const std::string& given, std::optional<double> height,

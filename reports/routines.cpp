@@ -24,6 +24,8 @@ const RoutineDef kRoutines[] = {
 
 }  // namespace
 
-void registerReportRoutines(Runtime& rt) { defineRoutines(rt, kRoutines); }
+std::vector<RoutineTable> routineTables() { return {kRoutines}; }
+
+void registerReportRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::reports

@@ -2,11 +2,16 @@
 // name.
 #pragma once
 
+#include <vector>
+
+#include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
 namespace pos::reports {
 
-// Registers every routine of this folder's table (routines.cpp).
+// This folder's routines, table by table (routines.cpp).
+std::vector<RoutineTable> routineTables();
+// Registers every one of them by name.
 void registerReportRoutines(Runtime& rt);
 
 }  // namespace pos::reports

@@ -55,6 +55,8 @@ const RoutineDef kRoutines[] = {
 
 }  // namespace
 
-void registerScreenRoutines(Runtime& rt) { defineRoutines(rt, kRoutines); }
+std::vector<RoutineTable> routineTables() { return {kRoutines}; }
+
+void registerScreenRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::screen

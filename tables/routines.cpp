@@ -29,6 +29,8 @@ const RoutineDef kRoutines[] = {
 
 }  // namespace
 
-void registerTableRoutines(Runtime& rt) { defineRoutines(rt, kRoutines); }
+std::vector<RoutineTable> routineTables() { return {kRoutines}; }
+
+void registerTableRoutines(Runtime& rt) { defineRoutines(rt, routineTables()); }
 
 }  // namespace pos::tables

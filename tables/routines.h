@@ -1,11 +1,16 @@
 // The table-access routines, callable by name.
 #pragma once
 
+#include <vector>
+
+#include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
 namespace pos::tables {
 
-// Registers every routine of this folder's table (routines.cpp).
+// This folder's routines, table by table (routines.cpp).
+std::vector<RoutineTable> routineTables();
+// Registers every one of them by name.
 void registerTableRoutines(Runtime& rt);
 
 }  // namespace pos::tables

@@ -3,13 +3,17 @@
 namespace pos {
 
 const Value* Arguments::check(size_t i, Type t) {
+  const ArgumentRule& rule = routine_.ruleFor(i);
   for (;;) {
-    if (i < args_.size() && args_[i].type() == t) return &args_[i];
-    const std::string operation = rule_.operation != nullptr ? rule_.operation : std::string(routine_);
+    if (i < args_.size()) {
+      const Type given = args_[i].type();
+      if (t == Type::Nil ? given != Type::Nil : given == t) return &args_[i];
+    }
+    const std::string operation = rule.operation != nullptr ? rule.operation : std::string(routine_.name);
     ErrorChoice c = rt_.errors().raise(
-        baseError(EG_ARG, rule_.subCode, "Argument error", operation, rule_.retry, rule_.allowDefault));
-    if (c == ErrorChoice::Retry && rule_.retry) continue;
-    if (c == ErrorChoice::Default && rule_.allowDefault && rule_.defaultGoesOn) return nullptr;
+        baseError(EG_ARG, rule.subCode, "Argument error", operation, rule.retry, rule.allowDefault));
+    if (c == ErrorChoice::Retry && rule.retry) continue;
+    if (c == ErrorChoice::Default && rule.allowDefault && rule.defaultGoesOn) return nullptr;
     throw Refused{};
   }
 }
@@ -17,6 +21,12 @@ const Value* Arguments::check(size_t i, Type t) {
 const Value& Arguments::any(size_t i) const {
   static const Value nil;
   return passed(i) ? args_[i] : nil;
+}
+
+const Value& Arguments::required(size_t i) {
+  static const Value nil;
+  const Value* v = check(i, Type::Nil);
+  return v != nullptr ? *v : nil;
 }
 
 double Arguments::number(size_t i) {

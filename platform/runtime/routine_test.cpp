@@ -55,12 +55,51 @@ Value outer(Runtime& rt) {
 }  // namespace body
 inline constexpr Routine<body::outer> OUTER{"OUTER"};
 
-const RoutineDef kTestRoutines[] = {TYPED, OPTIONAL, OPTTYPED, INNER, OUTER};
+// A rule for each of the first two arguments; the third offers Quit alone.
+constexpr ArgumentRule kTwoRules[] = {
+    {.allowDefault = true, .subCode = 1111, .operation = "FIRST"},
+    {.retry = true, .allowDefault = true, .defaultGoesOn = false, .subCode = 2222, .operation = "SECOND"},
+};
+
+// Routines made from the rows of a table: the first two rows only.
+struct Row {
+  const char* routine;
+  int add;
+};
+constexpr Row kRows[] = {{"PLUS1", 1}, {"PLUS2", 2}, {"NOT_MADE", 3}};
+
+namespace body {
+std::string perArgument(Runtime&, Arguments& a) {
+  std::string out = a.text(0);
+  out += "|" + std::to_string(static_cast<int>(a.number(1)));
+  out += "|" + std::to_string(static_cast<int>(a.number(2)));
+  return out;
+}
+std::string required(Runtime&, const RequiredValue& v) { return std::string(1, v.typeLetter()); }
+
+std::vector<std::string> rowChain;
+int plus(Runtime& rt, const Row& row, double n) {
+  rowChain = rt.chain();
+  return static_cast<int>(n) + row.add;
+}
+}  // namespace body
+
+constexpr auto kRowRoutines =
+    routinesFromRows<kRows, body::plus, 2>(&Row::routine, kDefaultOnArgumentError);
+
+const RoutineDef kTestRoutines[] = {
+    TYPED, OPTIONAL, OPTTYPED, INNER, OUTER,
+    Routine<body::perArgument>{"PERARG", kTwoRules},
+    Routine<body::required>{"REQUIRED"},
+};
 
 struct RoutineTest : ::testing::Test {
   testing::Rig rig;
   Runtime& rt = *rig.rt;
-  RoutineTest() { defineRoutines(rt, kTestRoutines); }
+  RoutineTest() {
+    const RoutineTable tables[] = {kTestRoutines, kRowRoutines};
+    defineRoutines(rt, tables);
+  }
 };
 
 TEST_F(RoutineTest, ArgumentsAreReadByTypeAndPositionAndExtraOnesIgnored) {
@@ -139,6 +178,64 @@ TEST_F(RoutineTest, AWrongArgumentOffersTheRulesChoices) {
   }
 }
 
+TEST_F(RoutineTest, EachOfTheFirstArgumentsCanHaveARuleOfItsOwn) {
+  struct Case {
+    Args args;
+    std::string message;  // "" when nothing is raised
+    bool canRetry, canDefault;
+    Value result;
+  } cases[] = {
+      {{Value("a"), Value(2), Value(3)}, "", false, false, Value("a|2|3")},
+      // After Default the text reads as "" and the body goes on.
+      {{Value(1), Value(2), Value(3)}, "Error BASE/1111  Argument error: FIRST", false, true,
+       Value("|2|3")},
+      // After Default the routine returns its empty result.
+      {{Value("a"), Value("b"), Value(3)}, "Error BASE/2222  Argument error: SECOND", true, true,
+       Value("")},
+      // Beyond the rules given: Quit alone, named after the routine.
+      {{Value("a"), Value(2)}, "Error BASE/1003  Argument error: PERARG", false, false, Value("")},
+  };
+  for (auto& c : cases) {
+    testing::RecordingHandler rec(ErrorChoice::Default);
+    rt.setErrorHandler(&rec);
+    EXPECT_EQ(rt.call("PERARG", c.args), c.result) << c.message;
+    EXPECT_EQ(rec.errors.size(), c.message.empty() ? 0u : 1u) << c.message;
+    EXPECT_EQ(rec.last(), c.message);
+    if (!rec.errors.empty()) {
+      EXPECT_EQ(rec.errors[0].canRetry, c.canRetry) << c.message;
+      EXPECT_EQ(rec.errors[0].canDefault, c.canDefault) << c.message;
+    }
+    rt.setErrorHandler(nullptr);
+  }
+}
+
+TEST_F(RoutineTest, ARequiredValueIsAnyValueButNil) {
+  testing::RecordingHandler rec(ErrorChoice::Default);
+  rt.setErrorHandler(&rec);
+  EXPECT_EQ(rt.call("REQUIRED", {Value(0)}), Value("N"));
+  EXPECT_EQ(rt.call("REQUIRED", {Value("")}), Value("C"));
+  EXPECT_TRUE(rec.errors.empty());
+  for (const Args& args : {Args{}, Args{Value()}}) {
+    rec.errors.clear();
+    EXPECT_EQ(rt.call("REQUIRED", args), Value(""));
+    EXPECT_EQ(rec.last(), "Error BASE/1003  Argument error: REQUIRED");
+  }
+}
+
+TEST_F(RoutineTest, RoutinesMadeFromRowsAreNamedByTheRowAndRunWithIt) {
+  EXPECT_EQ(rt.call("plus1", {Value(4)}), Value(5));
+  EXPECT_EQ(body::rowChain, std::vector<std::string>{"PLUS1"});
+  Args args{Value(4)};
+  EXPECT_EQ(kRowRoutines[1].byName(rt, args), Value(6));  // from C++, in its frame
+  EXPECT_EQ(body::rowChain, std::vector<std::string>{"PLUS2"});
+  EXPECT_FALSE(rt.hasRoutine("NOT_MADE"));
+  // The arguments after the row are read by the rule given.
+  testing::RecordingHandler rec(ErrorChoice::Default);
+  rt.setErrorHandler(&rec);
+  EXPECT_EQ(rt.call("PLUS2", {Value("x")}), Value(2));
+  EXPECT_EQ(rec.last(), "Error BASE/1003  Argument error: PLUS2");
+}
+
 TEST_F(RoutineTest, AMissingArgumentIsWrongAndARightOneRaisesNothing) {
   testing::RecordingHandler rec(ErrorChoice::Default);
   rt.setErrorHandler(&rec);
@@ -167,6 +264,11 @@ TEST_F(RoutineTest, EveryCallOpensTheRoutinesFrameByNameAndFromCpp) {
   rt.setKey(-5, "inner");
   rig.term.pushKey('x');  // INNER reads a key
   rt.runHotKey(-5);
+  EXPECT_EQ(body::innerChain, std::vector<std::string>{"INNER"});
+  body::innerChain.clear();
+  rt.setKey(-6, INNER);  // bound through its handle
+  rig.term.pushKey('y');
+  rt.runHotKey(-6);
   EXPECT_EQ(body::innerChain, std::vector<std::string>{"INNER"});
 }
 

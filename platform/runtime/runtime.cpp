@@ -87,6 +87,8 @@ void Runtime::setKey(int code, std::string_view routine) {
   });
 }
 
+void Runtime::setKey(int code, const RoutineDef& routine) { setKey(code, routine.name); }
+
 bool Runtime::runHotKey(int key, std::string_view variable) {
   if (!hotKeys.bound(key)) return false;
   HotKeyCall c{key, depth_ == 0 ? std::string() : chain_[depth_ - 1], 0, std::string(variable)};

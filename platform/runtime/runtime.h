@@ -100,6 +100,8 @@ class Runtime : public expr::Context {
   // read) that the library's hot-key routines ignore. An empty name clears
   // the binding.
   void setKey(int code, std::string_view routine);
+  // The same for a library routine, given by its handle.
+  void setKey(int code, const RoutineDef& routine);
   // For the waits that run hot keys: runs the action bound to `key`, handed
   // the routine that waits (the innermost of the chain), line 0 and
   // `variable`; false when the key has no binding.
