@@ -101,7 +101,7 @@ TEST_F(LookupTest, EveryMemberFoundAndAbsentWithItsWidths) {
       {"SEEKSTKG", "INDISTK", stockSku, fieldAt("INDISTK", 1, "I_PCSGD"), number0},
       {"SEEKSTKR", "INDISTK", stockSku, fieldAt("INDISTK", 1, "I_PCSRS"), number0},
   };
-  // The fields the Part leaves to the tables are as wide as the shop makes them.
+  // The widths of these two fields belong to the shop's tables; the test shop makes them so.
   EXPECT_EQ(fieldAt("MASTPOS", 1, "M_SIZE").text().size(), 8u);
   EXPECT_EQ(fieldAt("MASTPOS", 1, "M_PITA").text().size(), 4u);
 
