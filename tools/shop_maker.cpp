@@ -12,9 +12,9 @@
 
 #include "platform/ntx/ntx.h"
 #include "platform/core/value.h"
+#include "platform/testing/dbf_writer.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
-#include "tools/dbf_writer.h"
 #include "tools/shop_tables.h"
 
 namespace pos::tools {

@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "platform/env/env.h"
-#include "tools/dbf_writer.h"
+#include "platform/testing/dbf_writer.h"
 #include "tools/shop_maker.h"
 
 namespace pos::tools {
+
+using testing::DbfDate;
+using testing::DbfField;
+using testing::DbfRow;
+using testing::DbfWriter;
+using testing::writeTable;
 
 // Every file name that makeLibraryTables() writes, upper case.
 std::vector<std::string> libraryFiles();
