@@ -13,7 +13,7 @@
 #include "platform/testing/dbf_writer.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
-#include "tools/shop_maker.h"
+#include "platform/testing/shop_tables.h"
 
 namespace pos::lookups {
 namespace {
@@ -27,10 +27,10 @@ struct LookupTest : ::testing::Test {
   static constexpr int kHostArea = 30;  // current at every call
 
   LookupTest() {
-    tools::ShopOptions opt;
+    testing::TestShop opt;
     opt.dir = rig.dir.path();
     opt.items = 50;
-    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
+    EXPECT_EQ(testing::makeTestShop(rig.env, opt), "");
     registerLookupRoutines(rt);
     rt.db.setExclusiveDefault(false);
     int area = 1;

@@ -9,10 +9,10 @@
 
 #include "platform/console/keys.h"
 #include "platform/expr/picture.h"
+#include "platform/testing/shop_tables.h"
 #include "reports/reports_test_util.h"
 #include "tables/access.h"
 #include "tables/tables_test_util.h"
-#include "tools/shop_maker.h"
 
 namespace pos::reports {
 namespace {
@@ -41,10 +41,10 @@ struct PriceListTest : ReportsTest {
   std::vector<bool> f6Bound;       // whether F6 was bound, each time F2 was pressed
 
   PriceListTest() : ReportsTest("W+/B") {
-    tools::ShopOptions opt;
+    testing::TestShop opt;
     opt.dir = rig.dir.path();
     opt.items = 60;
-    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
+    EXPECT_EQ(testing::makeTestShop(rig.env, opt), "");
     rt.vars.makePublic("MASTER") = Value("KASIR");
     rt.vars.makePublic("INVOICE") = Value("FAKTUR");
     rt.vars.makePublic("SKU") = Value("caller's");
@@ -240,11 +240,11 @@ TEST_F(PriceListTest, SearchByCodeByNameAndNotFound) {
 }
 
 TEST_F(PriceListTest, MasterFromTheFolderDirekNamesWhenMasterBeginsWithToko) {
-  tools::ShopOptions opt;
+  testing::TestShop opt;
   opt.dir = rig.dir.file("pusat");
   opt.items = 20;
   opt.seed = 2;
-  ASSERT_EQ(tools::makeShop(rig.env, opt), "");
+  ASSERT_EQ(testing::makeTestShop(rig.env, opt), "");
   const std::string here = items("MASTPOS2")[0].row;
   const std::string there = items("MASTPOS2", "pusat")[0].row;
   ASSERT_NE(here, there);
