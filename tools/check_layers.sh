@@ -47,16 +47,16 @@ allowed() {
     platform/testing) echo "*" ;;
     screen | tables | dialogs | lookups | reports | banner)
       for p in $platform_all; do echo "platform/$p"; done
-      echo "$subsystems sarnid2/job_frame.h" ;;
+      echo "$subsystems" ;;
     library)
       for p in $platform_all; do echo "platform/$p"; done
       echo "$subsystems library" ;;
     sarnid2)
       for p in $platform_all; do echo "platform/$p"; done
-      echo "$subsystems library sarnid2" ;;
+      echo "$subsystems library jobs sarnid2" ;;
     sarnid)
       for p in $platform_all; do echo "platform/$p"; done
-      echo "$subsystems library sarnid sarnid2/job_frame.h sarnid2/job_test_util.h" ;;
+      echo "$subsystems library jobs sarnid" ;;
     *) echo "*" ;;
   esac
 }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_frame.h"
 #include "library/library.h"
 #include "platform/ntx/ntx.h"
 #include "platform/runtime/program.h"
 #include "platform/testing/dbf_writer.h"
 #include "platform/testing/rig.h"
-#include "sarnid2/job_frame.h"
 
 namespace pos::jobs::testing {
 
