@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "lookups/prefix_seek.h"
 #include "platform/console/keys.h"
+#include "platform/table/prefix_seek.h"
 #include "platform/ui/browser.h"
 #include "platform/ui/form.h"
 #include "screen/window.h"
@@ -176,7 +176,7 @@ void onePass(Runtime& rt, const ui::Browse& b) {
   master.setOrder(kBrowseOrder);
   master.setFilter(kInUse);
   box(rt, kBox);
-  lookups::shrinkingSeek(rt, text(rt.var("BARCO")));
+  rt.vars.assign(table::kSeekCounter, Value(table::shrinkingSeek(rt.db, text(rt.var("BARCO")))));
   ui::browse(rt, b);
   screen::WCLOSE(rt);
   rt.db.select(kMasterArea);
