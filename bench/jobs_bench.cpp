@@ -21,6 +21,7 @@
 
 #include "bench/bench_util.h"
 #include "bench/sqlite_jobs.h"
+#include "jobs/job_frame.h"
 #include "library/library.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_terminal.h"
@@ -33,7 +34,6 @@
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
 #include "sarnid2/group_job.h"
-#include "sarnid2/job_frame.h"
 #include "tables/access.h"
 #include "tools/shop_maker.h"
 

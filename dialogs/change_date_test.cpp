@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "dialogs/dialogs_test_util.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/files.h"
 #include "platform/console/keys.h"
 #include "platform/testing/recording_handler.h"
-#include "tools/dbf_writer.h"
 
 namespace pos::dialogs {
 namespace {
@@ -302,7 +302,7 @@ TEST_F(SysdateTest, OneShopRefusesADateInsideTheBackedUpPeriod) {
 }
 
 TEST_F(SysdateTest, NamesAreReadFromTheCurrentTableFirst) {
-  tools::DbfWriter w;
+  testing::DbfWriter w;
   std::string err;
   ASSERT_TRUE(w.open(rig.dir.file("SHOP.DBF"), {{"NM_PERS3", 'C', 20}}, {2026, 12, 14}, err)) << err;
   w.begin();

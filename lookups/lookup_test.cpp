@@ -10,10 +10,10 @@
 #include "lookups/prefix_seek.h"
 #include "lookups/routines.h"
 #include "lookups/value_print_test_util.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
-#include "tools/dbf_writer.h"
-#include "tools/shop_maker.h"
+#include "platform/testing/shop_tables.h"
 
 namespace pos::lookups {
 namespace {
@@ -27,10 +27,10 @@ struct LookupTest : ::testing::Test {
   static constexpr int kHostArea = 30;  // current at every call
 
   LookupTest() {
-    tools::ShopOptions opt;
+    testing::TestShop opt;
     opt.dir = rig.dir.path();
     opt.items = 50;
-    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
+    EXPECT_EQ(testing::makeTestShop(rig.env, opt), "");
     registerLookupRoutines(rt);
     rt.db.setExclusiveDefault(false);
     int area = 1;
@@ -258,7 +258,7 @@ TEST_F(LookupTest, TheCodeIsRequired) {
 // F_SUBSEEK in the current work area: the longest leading part of the text
 // that a key begins with, MPCRT left at its length minus one.
 TEST_F(LookupTest, ShrinkingSeekFindsTheLongestLeadingPart) {
-  ASSERT_EQ(tools::writeTable(rig.dir.file("KEYS.DBF"), {{"K", 'C', 6}}, {{"0130"}, {"0120"}, {"0124"}},
+  ASSERT_EQ(testing::writeTable(rig.dir.file("KEYS.DBF"), {{"K", 'C', 6}}, {{"0130"}, {"0120"}, {"0124"}},
                               {2026, 1, 5}),
             "");
   rt.db.select(50);

@@ -7,9 +7,9 @@
 
 #include "lookups/routines.h"
 #include "lookups/value_print_test_util.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
-#include "tools/dbf_writer.h"
 
 namespace pos::lookups {
 namespace {
@@ -25,7 +25,7 @@ struct PacksTest : ::testing::Test {
   // An item master of two items under the alias MASTPOS, in work area 1,
   // indexed on the item code.
   void makeMaster() {
-    ASSERT_EQ(tools::writeTable(rig.dir.file("MASTPOS.DBF"),
+    ASSERT_EQ(testing::writeTable(rig.dir.file("MASTPOS.DBF"),
                                 {{"M_SKU", 'C', 8}, {"M_BOX", 'N', 5}, {"M_PCS", 'N', 5}},
                                 {{"A1", 10, 12}, {"B2", 4, 6}}, {2026, 1, 5}),
               "");

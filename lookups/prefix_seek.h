@@ -1,32 +1,23 @@
-// The shrinking seek: the current table placed on the best match for a text
-// by seeking ever shorter leading parts of it.
+// F_SUBSEEK(text): the shrinking seek (platform/table/prefix_seek.h) in the
+// current work area, as a routine.
 //
-// Contract of F_SUBSEEK(text) and of shrinkingSeek():
-//  - Works in the current work area and its controlling order (the filter
-//    honoured, soft seek off); selects no other area.
-//  - Seeks the text without its trailing blanks, then ever shorter leading
-//    parts of it, down to the empty text, which finds the first visible
-//    record; when even that fails (no visible record) it goes to the first
-//    record of the order and stops there, at the end of the table.
+// Contract:
+//  - Places the current table on the best match for the text as
+//    table::shrinkingSeek() does; selects no other area.
 //  - The length counter is the variable MPCRT, not private: a caller's (or
 //    a routine's above it) MPCRT is changed; otherwise MPCRT lives only for
 //    the call. It ends as the length of the part that was found minus one,
 //    or -1 when the routine went to the first record.
-//  - F_SUBSEEK returns true; its text is required (a missing or non-text
-//    argument is an "Argument error").
+//  - Returns true; its text is required (a missing or non-text argument is
+//    an "Argument error").
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/runtime/routine.h"
 #include "platform/runtime/runtime.h"
 
 namespace pos::lookups {
-
-// The loop itself, in the routine that calls it (no frame of its own), for
-// routines that position a table by a key in the same way.
-void shrinkingSeek(Runtime& rt, std::string_view text);
 
 namespace body {
 bool fSubseek(Runtime& rt, const std::string& text);

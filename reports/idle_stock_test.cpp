@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/console/keys.h"
+#include "platform/testing/dbf_writer.h"
 #include "reports/reports_test_util.h"
 #include "screen/window.h"
-#include "tools/dbf_writer.h"
 
 namespace pos::reports {
 namespace {
@@ -49,9 +49,9 @@ struct IdleStockTest : ReportsTest {
     index("MASTPOS", "MASTPOS1", "M_SKU");
   }
 
-  void write(const std::string& table, const std::vector<tools::DbfField>& fields,
-             const std::vector<tools::DbfRow>& rows) {
-    ASSERT_EQ(tools::writeTable(rig.dir.file(table + ".DBF"), fields, rows, {2026, 12, 14}), "");
+  void write(const std::string& table, const std::vector<testing::DbfField>& fields,
+             const std::vector<testing::DbfRow>& rows) {
+    ASSERT_EQ(testing::writeTable(rig.dir.file(table + ".DBF"), fields, rows, {2026, 12, 14}), "");
   }
   void index(const std::string& table, const std::string& file, const std::string& key) {
     other.use(table, std::nullopt, true);
@@ -59,7 +59,7 @@ struct IdleStockTest : ReportsTest {
     other.closeAll();
   }
   void writeStock() {
-    std::vector<tools::DbfRow> rows;
+    std::vector<testing::DbfRow> rows;
     for (const Stock& s : stock) rows.push_back({s.sku, Value(s.krt, 0), Value(s.box, 0), Value(s.pcs, 0)});
     write("INDISTK", {{"I_SKU", 'C', 8}, {"I_KRT", 'N', 6}, {"I_BOX", 'N', 6}, {"I_PCS", 'N', 8}}, rows);
     index("INDISTK", "INDISTK", "I_SKU");

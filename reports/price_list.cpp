@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "lookups/prefix_seek.h"
 #include "platform/console/keys.h"
 #include "platform/env/file_names.h"
+#include "platform/table/prefix_seek.h"
 #include "platform/ui/browser.h"
 #include "platform/ui/form.h"
 #include "screen/window.h"
@@ -164,7 +164,7 @@ void onePass(Runtime& rt, const ui::Browse& b) {
   master.setOrder(kBrowseOrder);
   master.setFilter(kInUse);
   box(rt, kBox);
-  lookups::shrinkingSeek(rt, rt.var("BARCO").textOrEmpty());
+  rt.vars.assign(table::kSeekCounter, Value(table::shrinkingSeek(rt.db, rt.var("BARCO").textOrEmpty())));
   ui::browse(rt, b);
   screen::WCLOSE(rt);
   rt.db.select(kMasterArea);

@@ -20,8 +20,8 @@
 //    FILA, HEDA and PIKA: name and size, "HARGA;NORMAL" with "9,999,999",
 //    "STOK;TOKO" with "9,999" from SEEKSTKT by name, "KODE" with "@!". Each
 //    browse starts on the item its barcode key BARCO finds (the shrinking
-//    seek of lookups/prefix_seek.h; 13 blanks, so the first item, at the
-//    start). After each browse SKU (the caller's, else the price list's
+//    seek of platform/table/prefix_seek.h; 13 blanks: the first item, at
+//    the start). After each browse SKU (the caller's, else the price list's
 //    own) holds the current item's M_SKU and BARCO the first 13 characters
 //    of its M_URT; the filter is cleared. Enter ends a browse and starts
 //    the next one positioned on that item; Esc ends the price list: every

@@ -11,11 +11,10 @@
 
 #include "platform/console/keys.h"
 #include "platform/expr/picture.h"
+#include "platform/testing/shop_tables.h"
 #include "reports/reports_test_util.h"
 #include "tables/access.h"
 #include "tables/tables_test_util.h"
-#include "tools/dbf_writer.h"
-#include "tools/shop_maker.h"
 
 namespace pos::reports {
 namespace {
@@ -47,10 +46,10 @@ struct PriceListTest : ReportsTest {
   std::vector<bool> f6Bound;       // whether F6 was bound, each time F2 was pressed
 
   PriceListTest() : ReportsTest(kHostColour) {
-    tools::ShopOptions opt;
+    testing::TestShop opt;
     opt.dir = rig.dir.path();
     opt.items = 60;
-    EXPECT_EQ(tools::makeShop(rig.env, opt), "");
+    EXPECT_EQ(testing::makeTestShop(rig.env, opt), "");
     rt.vars.makePublic("MASTER") = Value("KASIR");
     rt.vars.makePublic("INVOICE") = Value("FAKTUR");
     rt.vars.makePublic("SKU") = Value("caller's");
@@ -169,15 +168,15 @@ TEST_F(PriceListTest, FirstPassShowsTheItemsInUseInBarcodeOrder) {
 TEST_F(PriceListTest, OnlyFlagsBeginningWithOneShow) {
   // A master of four items, in barcode order, whose two-character flags
   // are " 1", "12", "01" and "1": only the second and the last begin with "1".
-  const std::vector<tools::DbfField> fields = {{"M_SKU", 'C', 8},  {"M_NAMA", 'C', 30}, {"M_SIZE", 'C', 8},
+  const std::vector<testing::DbfField> fields = {{"M_SKU", 'C', 8},  {"M_NAMA", 'C', 30}, {"M_SIZE", 'C', 8},
                                                {"M_URT", 'C', 13}, {"M_SELL", 'N', 12, 2}, {"M_PAKAI", 'C', 2}};
-  const std::vector<tools::DbfRow> rows = {
+  const std::vector<testing::DbfRow> rows = {
       {Value("A0000001"), Value("TEH CELUP"), Value("25S"), Value("8990000000001"), Value(4750), Value(" 1")},
       {Value("A0000002"), Value("KOPI BUBUK"), Value("200G"), Value("8990000000002"), Value(12500), Value("12")},
       {Value("A0000003"), Value("GULA PASIR"), Value("1KG"), Value("8990000000003"), Value(14000), Value("01")},
       {Value("A0000004"), Value("BERAS"), Value("5KG"), Value("8990000000004"), Value(65000), Value("1")},
   };
-  ASSERT_EQ(tools::writeTable(rig.dir.file("MASTPOS.DBF"), fields, rows, {2026, 12, 14}), "");
+  ASSERT_EQ(testing::writeTable(rig.dir.file("MASTPOS.DBF"), fields, rows, {2026, 12, 14}), "");
   ASSERT_TRUE(other.use("MASTPOS", std::nullopt, true));
   for (const auto& [file, key] : {std::pair{"MASTPOS1.NTX", "M_SKU"}, std::pair{"MASTPOS2.NTX", "M_URT"},
                                   std::pair{"MASTPOS4.NTX", "UPPER(M_NAMA)"}})
@@ -290,11 +289,11 @@ TEST_F(PriceListTest, SearchByCodeByNameAndNotFound) {
 }
 
 TEST_F(PriceListTest, MasterFromTheFolderDirekNamesWhenMasterBeginsWithToko) {
-  tools::ShopOptions opt;
+  testing::TestShop opt;
   opt.dir = rig.dir.file("pusat");
   opt.items = 20;
   opt.seed = 2;
-  ASSERT_EQ(tools::makeShop(rig.env, opt), "");
+  ASSERT_EQ(testing::makeTestShop(rig.env, opt), "");
   const std::string here = items("MASTPOS2")[0].row;
   const std::string there = items("MASTPOS2", "pusat")[0].row;
   ASSERT_NE(here, there);
@@ -371,10 +370,10 @@ TEST_F(PriceListTest, TablesInUseByAnotherStation) {
   // The station's shop in a folder of its own inside the temp area, so that
   // the INVOICE names that leave it point at invoice tables of the test:
   // in the parent folder (the fixture's shop), in a sibling and in a child.
-  tools::ShopOptions opt;
+  testing::TestShop opt;
   opt.dir = rig.dir.file("kasir");
   opt.items = 10;
-  ASSERT_EQ(tools::makeShop(rig.env, opt), "");
+  ASSERT_EQ(testing::makeTestShop(rig.env, opt), "");
   const std::string parent = rig.dir.file("FAKTUR.DBF");
   const std::vector<std::string> outside = {parent, rig.dir.file("shop/FAKTUR.DBF"), opt.dir + "/sub/FAKTUR.DBF"};
   for (const std::string& f : outside) {

@@ -1,6 +1,6 @@
 // What the tests of the price list, the idle stock display and the help
-// screens share: a headless runtime with the library's routines, a host's
-// marked screen, a second station (an engine of its own on the same files,
+// screens share: a headless runtime with the routines of this folder and of
+// the screen and table helpers, a host's marked screen, a second station (an engine of its own on the same files,
 // which conflicts with ours as another program does), and screen images
 // read back row by row.
 #pragma once
@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "lookups/routines.h"
 #include "platform/testing/rig.h"
 #include "reports/routines.h"
 #include "screen/routines.h"
@@ -28,6 +27,18 @@ inline uint8_t imageAttr(const std::string& image, int r, int c) {
   return static_cast<uint8_t>(image[static_cast<size_t>((r * 80 + c) * 2 + 1)]);
 }
 
+// The stock lookup SEEKSTKT, which the price list's stock column calls by
+// name, belongs to the lookups, which only the library puts beside the
+// reports. In its place: the same answer, I_PCSTK of the item code sought
+// in the controlling order of the table under the alias INDISTK, else 0;
+// no work area selected.
+inline void defineStockLookup(Runtime& rt) {
+  rt.define("SEEKSTKT", [](Runtime& r, Args& a) {
+    table::WorkArea* stock = r.db.findAlias("INDISTK");
+    return stock && !a.empty() && stock->seek(a[0]) ? stock->get("I_PCSTK") : Value(0);
+  });
+}
+
 // The host's screen is every row filled with its own letter ("a" to "y") in
 // `colour`, which stays in force; `host` keeps its image.
 struct ReportsTest : ::testing::Test {
@@ -40,7 +51,7 @@ struct ReportsTest : ::testing::Test {
   explicit ReportsTest(std::string_view colour) {
     screen::registerScreenRoutines(rt);
     tables::registerTableRoutines(rt);
-    lookups::registerLookupRoutines(rt);
+    defineStockLookup(rt);
     registerReportRoutines(rt);
     rig.likeAHost();
     rt.db.setExclusiveDefault(false);

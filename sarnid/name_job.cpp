@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "jobs/job_frame.h"
 #include "sarnid/rules.h"
-#include "sarnid2/job_frame.h"
 #include "tables/access.h"
 
 namespace pos::sarnid {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
+#include "jobs/job_test_util.h"
 #include "platform/console/headless_terminal.h"
 #include "platform/ntx/ntx.h"
 #include "sarnid/rules.h"
-#include "sarnid2/job_test_util.h"
 
 namespace pos::sarnid {
 namespace {

@@ -1,7 +1,7 @@
 #include "sarnid2/group_job.h"
 
+#include "jobs/job_frame.h"
 #include "sarnid2/group_codes.h"
-#include "sarnid2/job_frame.h"
 
 namespace pos::sarnid2 {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sarnid2/job_test_util.h"
+#include "jobs/job_test_util.h"
 
 namespace pos::sarnid2 {
 namespace {

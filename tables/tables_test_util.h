@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/files.h"
 #include "platform/testing/rig.h"
 #include "screen/routines.h"
 #include "tables/routines.h"
-#include "tools/dbf_writer.h"
 
 namespace pos::tables {
 
@@ -45,7 +45,7 @@ struct TablesTest : ::testing::Test {
   // A table with one field CODE C(4); a code that starts with "*" makes a
   // deleted record of the rest.
   void makeTable(const std::string& name, const std::vector<std::string>& codes) {
-    tools::DbfWriter w;
+    testing::DbfWriter w;
     std::string err;
     ASSERT_TRUE(w.open(rig.dir.file(name), {{"CODE", 'C', 4}}, {2026, 12, 14}, err)) << err;
     for (const auto& c : codes) {

@@ -53,6 +53,7 @@
 #include <utility>
 #include <vector>
 
+#include "jobs/job_frame.h"
 #include "library/library.h"
 #include "platform/console/draw.h"
 #include "platform/console/keys.h"
@@ -61,7 +62,6 @@
 #include "platform/runtime/routine.h"
 #include "platform/ui/form.h"
 #include "platform/ui/wait_key.h"
-#include "sarnid2/job_frame.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <set>
 
 #include "platform/ntx/ntx.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/files.h"
 #include "platform/testing/temp_dir.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
-#include "tools/dbf_writer.h"
 
 namespace pos::tools {
 namespace {
@@ -380,7 +380,7 @@ TEST_F(MakeShop, LibraryTablesLeaveTheJobsTablesAsTheyWere) {
 TEST(DbfWriterTest, NumbersTooWideBecomeAsterisksAndTextIsCut) {
   testing::TempDir dir;
   const fs::path p = dir.file("T.DBF");
-  DbfWriter w;
+  testing::DbfWriter w;
   std::string err;
   ASSERT_TRUE(w.open(p.string(), {{"A", 'C', 3}, {"N", 'N', 6, 2}}, {2024, 6, 11}, err)) << err;
   w.begin();

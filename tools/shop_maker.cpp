@@ -12,14 +12,18 @@
 
 #include "platform/ntx/ntx.h"
 #include "platform/core/value.h"
+#include "platform/testing/dbf_writer.h"
+#include "platform/testing/shop_tables.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
-#include "tools/dbf_writer.h"
-#include "tools/shop_tables.h"
 
 namespace pos::tools {
 
 namespace fs = std::filesystem;
+
+using testing::DbfDate;
+using testing::DbfField;
+using testing::DbfWriter;
 
 // ---------------------------------------------------------------- options
 
@@ -300,7 +304,7 @@ std::string makeShop(Env& env, const ShopOptions& opt, ShopSummary* summary) {
   if (ec) return "cannot create folder " + opt.dir + ": " + ec.message();
   for (const char* n : {"MASTPOS.DBF", "MASTPOS1.NTX", "GROUP.DBF", "GROUP.NTX", "SARNID.DBF"})
     removeCaseVariants(dir, n);
-  for (const std::string& n : libraryFiles()) {
+  for (const std::string& n : testing::libraryFiles()) {
     removeCaseVariants(dir, n);
     if (!opt.libraryTables) fs::remove(dir / n, ec);
   }
@@ -316,7 +320,7 @@ std::string makeShop(Env& env, const ShopOptions& opt, ShopSummary* summary) {
   std::shuffle(groupCodes.begin(), groupCodes.end(), g.rng());
   {
     DbfWriter w;
-    if (!w.open((dir / "GROUP.DBF").string(), {{"G_KODE", 'C', 4}, {"G_NAMA", 'C', 30}}, date, err))
+    if (!w.open((dir / "GROUP.DBF").string(), testing::groupFields(), date, err))
       return err;
     const uint64_t deletedGroup = g.below(groupCodes.size());
     ntx::KeyBatch keys;
@@ -341,14 +345,8 @@ std::string makeShop(Env& env, const ShopOptions& opt, ShopSummary* summary) {
   barcodes.reserve(items * 13);
   {
     DbfWriter w;
-    const std::vector<DbfField> fields = {
-        {"M_SKU", 'C', 8},    {"M_NAMA", 'C', opt.mnamaWidth}, {"M_SIZE", 'C', 8},
-        {"M_GROUP", 'C', opt.mgroupWidth}, {"M_VEND", 'C', opt.mvendWidth},
-        {"M_URT", 'C', opt.murtWidth},     {"M_SELL", 'N', 12, 2},
-        {"M_COST1", 'N', 12, 2},           {"M_BOX", 'N', 5, 0},
-        {"M_PCS", 'N', 5, 0},              {"M_PITA", 'C', 4},
-        {"M_PAKAI", 'C', 1},
-    };
+    const std::vector<DbfField> fields = testing::itemMasterFields(
+        {.murt = opt.murtWidth, .mnama = opt.mnamaWidth, .mgroup = opt.mgroupWidth, .mvend = opt.mvendWidth});
     if (!w.open((dir / "MASTPOS.DBF").string(), fields, date, err)) return err;
     const std::vector<std::string_view> literals = nameLiterals();
     ntx::KeyBatch keys;
@@ -458,7 +456,8 @@ std::string makeShop(Env& env, const ShopOptions& opt, ShopSummary* summary) {
     sum.sarnidRows = w.recordCount();
   }
   if (opt.libraryTables) {
-    if (std::string e = makeLibraryTables(env, opt, date, sum); !e.empty()) return e;
+    const testing::LibraryTables tables{.dir = opt.dir, .seed = opt.seed, .date = date};
+    if (std::string e = testing::makeLibraryTables(env, tables, &sum.stockRows); !e.empty()) return e;
   }
   if (summary) *summary = sum;
   return {};

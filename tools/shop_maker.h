@@ -3,6 +3,7 @@
 //
 // The jobs' tables:
 //   MASTPOS.DBF   the item master, with MASTPOS1.NTX on its item code
+//                 (its fields: platform/testing/shop_tables.h)
 //   GROUP.DBF     the item groups, with GROUP.NTX on the group code
 //   SARNID.DBF    the category table (its barcode index is the job's own)
 // The data is drawn from a seeded generator, so one seed gives one shop:
@@ -13,38 +14,8 @@
 // junk category codes, and a share of deleted items. These files are the
 // same for the same options whether or not the library's tables are made.
 //
-// The library's tables (unless libraryTables is off), every file name in
-// capitals, every index built by the table engine from its key:
-//   MASTPOS2.NTX  on M_URT, the barcode (the price list browses in it and
-//                 positions in it by the first 13 characters of M_URT)
-//   MASTPOS4.NTX  on UPPER(M_NAMA), the name in capitals (the price list's
-//                 search by name; it takes what is typed in capitals)
-//   INDISTK.DBF   the stock: I_SKU C8, I_KRT N6, I_BOX N6, I_PCS N8 (a
-//                 quantity in cartons, boxes and pieces by the item's pack
-//                 sizes), I_PCSTK N8 (shop stock: 0 for a tenth, beyond
-//                 four digits for a hundredth), I_PCSGD N8, I_PCSRS N8; one
-//                 row for about 85% of the items that are not deleted, in
-//                 the master's record order (a sixth of them with no
-//                 quantity), then three rows whose item the master lacks
-//                 (01X00001, 01X00002, 99X00001); indexes INDISTK.NTX on
-//                 I_SKU, INDISTK1.NTX on I_PCSTK, INDISTK2.NTX on I_PCSGD
-//   Code tables, fixed rows, each with an index named as the table on its
-//   code (the first field):
-//   AREA.DBF      A_KODE C3, A_NAMA C25
-//   TYPE.DBF      T_KODE C2, T_NAMA C20
-//   SALESMAN.DBF  S_KODE C4, S_NAMA C25
-//   CUSTOMER.DBF  C_KODE C6, C_NAMA C30, C_ALAMAT C40, C_GROUP C3,
-//                 C_AREA C3, C_SALES C4
-//   CUSTDLVR.DBF  C_KODE C6, C_NAMA C30, C_ALAMAT C40
-//   CUSGROUP.DBF  G_KODE C3, G_NAMA C25
-//   VENDOR.DBF    V_KODE C4, V_NAMA C30, V_ALAMAT C40
-//   BANK.DBF      B_KODE C3, B_NAMA C15
-//   GLACC.DBF     A_KODE C6, A_NAMA C30
-//   NOMOR.DBF     the document counters: N_KODE C4, N_NOMOR N8
-//   FAKTUR.DBF    the invoice table (a host names it in INVOICE): F_NOMOR
-//                 C8, F_TGL D, F_CUST C6, F_SALES C4, F_TOTAL N14.2
-//   PERS.DBF      the shop: NM_PERS3 C30, ALAMAT C40, BACKUP1 D, BACKUP2 D
-//                 ("TOKO CONTOH", both dates empty)
+// The library's tables (unless libraryTables is off) are those of
+// platform/testing/shop_tables.h (makeLibraryTables), made beside these.
 #pragma once
 
 #include <cstdint>

@@ -6,15 +6,17 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/table/table_test_util.h"
+#include "platform/testing/dbf_writer.h"
+#include "platform/testing/engine_fixture.h"
+#include "platform/testing/files.h"
 
 namespace pos::files {
 namespace {
 
-using table::test::readFile;
-using table::test::writeFile;
+using testing::readFile;
+using testing::writeFile;
 
-class FilesTest : public table::test::EngineFixture {
+class FilesTest : public testing::EngineFixture {
  protected:
   ByteFiles bf{env};
 };
@@ -77,9 +79,7 @@ TEST_F(FilesTest, ShareModes) {
 // The marker routine's road: open sharing both ways, read the first byte,
 // write the locked marker; the engine then refuses the table.
 TEST_F(FilesTest, MarkerByteAgainstTheEngine) {
-  table::test::DbfBuilder b = table::test::itemTable();
-  b.add({"A"});
-  b.write(p("M.dbf"));
+  ASSERT_EQ(testing::writeTable(p("M.dbf"), {{"CODE", 'C', 6}}, {{"A"}}, {2025, 3, 9}), "");
   ASSERT_TRUE(engine.use(p("M"), std::nullopt, false));
   int h = bf.open(p("M.dbf"), Access::ReadWrite, Share::DenyNone);
   ASSERT_GE(h, 0);  // beside a shared open
@@ -98,9 +98,7 @@ TEST_F(FilesTest, MarkerByteAgainstTheEngine) {
 // Held by another program only while another open, the table engine's
 // exclusive use included, holds the file exclusively.
 TEST_F(FilesTest, HeldByAnotherOnlyWhileAnotherOpenHoldsItExclusively) {
-  table::test::DbfBuilder b = table::test::itemTable();
-  b.add({"A"});
-  b.write(p("Pers.dbf"));
+  ASSERT_EQ(testing::writeTable(p("Pers.dbf"), {{"CODE", 'C', 6}}, {{"A"}}, {2025, 3, 9}), "");
   ByteFiles other(env);
   EXPECT_FALSE(bf.heldByAnother(p("PERS.DBF")));
   EXPECT_EQ(bf.lastError(), 0);

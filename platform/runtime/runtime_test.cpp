@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/runtime/program.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
-#include "tools/dbf_writer.h"
 
 namespace pos {
 namespace {
@@ -97,7 +97,7 @@ TEST(Runtime, AHotKeyCallsItsRoutineByNameWithTheThreeValues) {
 
 // A table ITEMS with the character field CODE (width 4) in the rig's folder.
 void makeItems(testing::Rig& rig, std::initializer_list<const char*> codes) {
-  tools::DbfWriter w;
+  testing::DbfWriter w;
   std::string err;
   ASSERT_TRUE(w.open(rig.dir.file("ITEMS.DBF"), {{"CODE", 'C', 4}}, {2026, 12, 14}, err)) << err;
   for (const char* c : codes) {

@@ -22,6 +22,7 @@
 #include "platform/env/env.h"
 #include "platform/core/error.h"
 #include "platform/table/table.h"
+#include "platform/testing/engine_fixture.h"
 #include "platform/testing/files.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/temp_dir.h"
@@ -149,17 +150,7 @@ using pos::testing::RecordingHandler;
 
 // The usual fixture: a folder, an environment on a virtual clock, an
 // engine with a recording handler and a fixed date.
-class EngineFixture : public ::testing::Test {
- protected:
-  EngineFixture() : clock(WallTime{2025, 3, 9, 12, 0, 0}), env(clock), engine(env, handler) {}
-  std::string p(const std::string& name) const { return dir / name; }
-
-  TempDir dir;
-  VirtualClock clock;
-  PosixEnv env;
-  RecordingHandler handler;
-  TableEngine engine;
-};
+using pos::testing::EngineFixture;
 
 // A table of items: CODE C(6), NAME C(10), PRICE N(8,2), DAY D, OK L.
 inline DbfBuilder itemTable() {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/console/keys.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/rig.h"
-#include "tools/dbf_writer.h"
 
 namespace pos {
 namespace {
@@ -54,7 +54,7 @@ struct BrowserTest : ::testing::Test {
   ui::Browse spec;
 
   BrowserTest() {
-    tools::DbfWriter w;
+    testing::DbfWriter w;
     std::string err;
     EXPECT_TRUE(w.open(rig.dir.file("ITEMS.DBF"),
                        {{"CODE", 'C', 4}, {"QTY", 'N', 5}, {"NAME", 'C', 10}, {"FLAG", 'C', 1}},

@@ -6,9 +6,9 @@
 
 #include "platform/console/keys.h"
 #include "platform/expr/picture.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/recording_handler.h"
 #include "platform/testing/rig.h"
-#include "tools/dbf_writer.h"
 
 namespace pos {
 namespace {
@@ -224,7 +224,7 @@ TEST_F(ThreeFields, HotKeysRunInsideTheReadWithTheNameBeingRead) {
 }
 
 TEST_F(FormTest, AFieldOfTheCurrentTableIsWrittenThroughTheEngine) {
-  tools::DbfWriter w;
+  testing::DbfWriter w;
   std::string err;
   ASSERT_TRUE(w.open(rig.dir.file("ITEMS.DBF"), {{"NAME", 'C', 6}, {"QTY", 'N', 5}}, {2026, 12, 14}, err));
   w.begin();

@@ -1,10 +1,10 @@
-#include "tools/dbf_writer.h"
+#include "platform/testing/dbf_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace pos::tools {
+namespace pos::testing {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string writeTable(const std::string& path, const std::vector<DbfField>& fie
   return w.close(err) ? std::string() : err;
 }
 
-}  // namespace pos::tools
+}  // namespace pos::testing

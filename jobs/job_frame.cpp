@@ -1,4 +1,4 @@
-#include "sarnid2/job_frame.h"
+#include "jobs/job_frame.h"
 
 #include "platform/ui/wait_key.h"
 #include "screen/window.h"

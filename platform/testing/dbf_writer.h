@@ -17,7 +17,7 @@
 
 #include "platform/core/value.h"
 
-namespace pos::tools {
+namespace pos::testing {
 
 struct DbfField {
   std::string name;  // at most 10 characters
@@ -79,4 +79,4 @@ using DbfRow = std::vector<Value>;
 std::string writeTable(const std::string& path, const std::vector<DbfField>& fields,
                        const std::vector<DbfRow>& rows, DbfDate date);
 
-}  // namespace pos::tools
+}  // namespace pos::testing

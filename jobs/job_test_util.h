@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_frame.h"
 #include "library/library.h"
 #include "platform/ntx/ntx.h"
 #include "platform/runtime/program.h"
+#include "platform/testing/dbf_writer.h"
 #include "platform/testing/rig.h"
-#include "sarnid2/job_frame.h"
-#include "tools/dbf_writer.h"
 
 namespace pos::jobs::testing {
 
@@ -31,7 +31,7 @@ struct Shop {
   pos::testing::Rig rig;
 
   void items(const std::vector<Item>& list, Widths w = {}) {
-    tools::DbfWriter t;
+    pos::testing::DbfWriter t;
     std::string err;
     ASSERT_TRUE(t.open(rig.dir.file("MASTPOS.DBF"),
                       {{"M_SKU", 'C', w.sku},
@@ -63,7 +63,7 @@ struct Shop {
   }
 
   void groups(const std::vector<std::pair<std::string, std::string>>& list) {
-    tools::DbfWriter t;
+    pos::testing::DbfWriter t;
     std::string err;
     ASSERT_TRUE(t.open(rig.dir.file("GROUP.DBF"), {{"G_KODE", 'C', 4}, {"G_NAMA", 'C', 20}},
                       {2026, 12, 1}, err))
@@ -86,7 +86,7 @@ struct Shop {
 
   void categories(const std::vector<std::pair<std::string, std::string>>& list, int barcodeWidth = 13,
                   int kodeWidth = 4) {
-    tools::DbfWriter t;
+    pos::testing::DbfWriter t;
     std::string err;
     ASSERT_TRUE(t.open(rig.dir.file("SARNID.DBF"),
                       {{"BARCODE", 'C', barcodeWidth}, {"KODE", 'C', kodeWidth}}, {2026, 12, 1}, err))

@@ -1,9 +1,11 @@
-#include "tools/shop_tables.h"
+#include "platform/testing/shop_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "platform/core/error.h"
 #include "platform/table/table.h"
 
-namespace pos::tools {
+namespace pos::testing {
 
 namespace fs = std::filesystem;
 
@@ -106,31 +108,42 @@ constexpr Index kStockIndexes[] = {
 // digits only, so a letter keeps them apart).
 constexpr std::string_view kStockOnlyCodes[] = {"01X00001", "01X00002", "99X00001"};
 
-std::string path(const ShopOptions& opt, std::string_view file, std::string_view ext) {
-  return (fs::path(opt.dir) / (std::string(file) + std::string(ext))).string();
+std::string path(const std::string& dir, std::string_view file, std::string_view ext) {
+  return (fs::path(dir) / (std::string(file) + std::string(ext))).string();
 }
 
 // Builds each index over the table `table`, opened exclusively in `db`.
-void buildIndexes(table::TableEngine& db, const ShopOptions& opt, std::string_view table,
+void buildIndexes(table::TableEngine& db, const std::string& dir, std::string_view table,
                   std::span<const Index> indexes) {
-  db.use(path(opt, table, ".DBF"), std::nullopt, true);
-  for (const Index& ix : indexes) db.area().createIndex(path(opt, ix.file, ".NTX"), ix.key);
+  db.use(path(dir, table, ".DBF"), std::nullopt, true);
+  for (const Index& ix : indexes) db.area().createIndex(path(dir, ix.file, ".NTX"), ix.key);
   db.closeArea();
+}
+
+// Writes a table of fixed rows and builds its index.
+std::string writeFixed(table::TableEngine& db, const std::string& dir, const FixedTable& t, DbfDate date) {
+  if (std::string err = writeTable(path(dir, t.file, ".DBF"), t.fields, t.rows, date); !err.empty())
+    return err;
+  if (t.key != nullptr) {
+    const Index ix[] = {{t.file, t.key}};
+    buildIndexes(db, dir, t.file, ix);
+  }
+  return {};
 }
 
 // One stock row for most items: a quantity in pieces split into cartons,
 // boxes and pieces by the item's pack sizes, the shop stock (now and then
 // beyond four digits), and two further figures.
-std::string writeStock(table::TableEngine& db, const ShopOptions& opt, DbfDate date,
-                       ShopSummary& sum) {
+std::string writeStock(table::TableEngine& db, const LibraryTables& t, uint32_t* stockRows) {
+  const std::string& dir = t.dir;
   DbfWriter w;
   std::string err;
   const std::vector<DbfField> fields = {
       {"I_SKU", 'C', 8},   {"I_KRT", 'N', 6},   {"I_BOX", 'N', 6},   {"I_PCS", 'N', 8},
       {"I_PCSTK", 'N', 8}, {"I_PCSGD", 'N', 8}, {"I_PCSRS", 'N', 8},
   };
-  if (!w.open(path(opt, "INDISTK", ".DBF"), fields, date, err)) return err;
-  std::mt19937_64 rng(opt.seed * 0x9E3779B97F4A7C15ULL + 0x1D157);
+  if (!w.open(path(dir, "INDISTK", ".DBF"), fields, t.date, err)) return err;
+  std::mt19937_64 rng(t.seed * 0x9E3779B97F4A7C15ULL + 0x1D157);
   auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
   auto row = [&](std::string_view sku, double perBoxCarton, double perBox) {
     const double carton = std::max(1.0, perBoxCarton * perBox);
@@ -149,21 +162,99 @@ std::string writeStock(table::TableEngine& db, const ShopOptions& opt, DbfDate d
     w.end();
   };
 
-  db.use(path(opt, "MASTPOS", ".DBF"), std::nullopt, true);
+  db.use(path(dir, "MASTPOS", ".DBF"), std::nullopt, true);
   table::WorkArea& m = db.area();
   const int sku = m.fieldIndex("M_SKU"), boxes = m.fieldIndex("M_BOX"), pcs = m.fieldIndex("M_PCS");
   for (m.goTop(); !m.eof(); m.skip()) {
-    if (m.deleted() || below(100) < 15) continue;
+    if (m.deleted() || below(100) < static_cast<uint64_t>(t.withoutStockPercent)) continue;
     row(m.raw(sku), m.get(boxes).n(), m.get(pcs).n());
   }
   db.closeArea();
   for (std::string_view code : kStockOnlyCodes) row(code, 4, 6);
   if (!w.close(err)) return err;
-  sum.stockRows = w.recordCount();
+  if (stockRows) *stockRows = w.recordCount();
   return {};
 }
 
+// The test shop's groups; its items also name groups that GROUP lacks.
+const FixedTable& testGroups() {
+  static const FixedTable groups = {
+      "GROUP", groupFields(), "G_KODE",
+      {{"G001", "MAKANAN"},
+       {"G002", "MINUMAN"},
+       {"G003", "SUSU DAN OLAHAN SUSU"},
+       {"G004", "SABUN DAN SAMPO"},
+       {"G005", "PERLENGKAPAN BAYI"},
+       {"G010", "BUMBU DAPUR"},
+       {"G011", "MAKANAN RINGAN"},
+       {"G020", "TISU DAN KAPAS"},
+       {"G021", "ALAT TULIS"},
+       {"G030", "LAIN-LAIN"}}};
+  return groups;
+}
+
+constexpr std::string_view kProducts[] = {"SABUN MANDI", "SAMPO",      "PASTA GIGI", "SUSU BUBUK",
+                                          "TEH CELUP",   "KOPI BUBUK", "GULA PASIR", "MINYAK GORENG",
+                                          "BISKUIT",     "KECAP MANIS", "MIE GORENG", "TISU WAJAH"};
+constexpr std::string_view kBrands[] = {"ANGGREK", "BINTANG", "CEMPAKA", "DELIMA",
+                                        "ELANG",   "FAJAR",   "GARUDA",  "HARMONI"};
+constexpr std::string_view kSizes[] = {"100G", "200ML", "400G", "1KG", "S", "M", "L", "PCS", ""};
+
+// The test shop's item master: one record for each item, drawn from `rng`.
+std::string writeTestItems(const TestShop& shop, std::mt19937_64& rng, DbfDate date) {
+  auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
+  auto pick = [&](const auto& list) { return std::string(list[below(std::size(list))]); };
+  auto digits = [&](int n) {
+    std::string s;
+    while (n-- > 0) s += static_cast<char>('0' + below(10));
+    return s;
+  };
+  DbfWriter w;
+  std::string err;
+  if (!w.open(path(shop.dir, "MASTPOS", ".DBF"), itemMasterFields(), date, err)) return err;
+  const std::vector<DbfRow>& groups = testGroups().rows;
+  std::set<std::string> codes;
+  for (long k = 0; k < shop.items; ++k) {
+    std::string code = digits(8);
+    while (!codes.insert(code).second) code = digits(8);
+    const std::string size = pick(kSizes);
+    std::string name = pick(kProducts) + " " + pick(kBrands);
+    if (!size.empty()) name += " " + size;
+    if (below(8) == 0)
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const uint64_t g = below(20);
+    const std::string group = g < 17 ? groups[below(groups.size())][0].text() : g < 19 ? "Y" + digits(3) : "";
+    const double sell = static_cast<double>(10 + below(5000)) * 100;
+    w.begin();
+    w.text(0, code);
+    w.text(1, name);
+    w.text(2, size);
+    w.text(3, group);
+    w.text(4, "V" + digits(3));
+    w.text(5, below(25) == 0 ? "" : "899" + digits(10));
+    w.number(6, sell);
+    w.number(7, sell * static_cast<double>(70 + below(26)) / 100);
+    w.number(8, static_cast<double>(1 + below(24)));
+    w.number(9, static_cast<double>(1 + below(48)));
+    w.text(10, "R" + std::to_string(1 + below(40)));
+    w.text(11, below(10) == 0 ? " " : "1");
+    w.end();
+  }
+  return w.close(err) ? std::string() : err;
+}
+
 }  // namespace
+
+std::vector<DbfField> itemMasterFields(const ItemWidths& w) {
+  return {
+      {"M_SKU", 'C', 8},          {"M_NAMA", 'C', w.mnama}, {"M_SIZE", 'C', 8},
+      {"M_GROUP", 'C', w.mgroup}, {"M_VEND", 'C', w.mvend}, {"M_URT", 'C', w.murt},
+      {"M_SELL", 'N', 12, 2},     {"M_COST1", 'N', 12, 2},  {"M_BOX", 'N', 5, 0},
+      {"M_PCS", 'N', 5, 0},       {"M_PITA", 'C', 4},       {"M_PAKAI", 'C', 1},
+  };
+}
+
+std::vector<DbfField> groupFields() { return {{"G_KODE", 'C', 4}, {"G_NAMA", 'C', 30}}; }
 
 std::vector<std::string> libraryFiles() {
   std::vector<std::string> files;
@@ -177,25 +268,38 @@ std::vector<std::string> libraryFiles() {
   return files;
 }
 
-std::string makeLibraryTables(Env& env, const ShopOptions& opt, DbfDate date, ShopSummary& sum) {
+std::string makeLibraryTables(Env& env, const LibraryTables& tables, uint32_t* stockRows) {
   ThrowingErrorHandler errors;
   table::TableEngine db(env, errors);
   try {
-    buildIndexes(db, opt, "MASTPOS", kMasterIndexes);
-    if (std::string err = writeStock(db, opt, date, sum); !err.empty()) return err;
-    buildIndexes(db, opt, "INDISTK", kStockIndexes);
-    for (const FixedTable& t : fixedTables()) {
-      if (std::string err = writeTable(path(opt, t.file, ".DBF"), t.fields, t.rows, date); !err.empty())
-        return err;
-      if (t.key != nullptr) {
-        const Index ix[] = {{t.file, t.key}};
-        buildIndexes(db, opt, t.file, ix);
-      }
-    }
+    buildIndexes(db, tables.dir, "MASTPOS", kMasterIndexes);
+    if (std::string err = writeStock(db, tables, stockRows); !err.empty()) return err;
+    buildIndexes(db, tables.dir, "INDISTK", kStockIndexes);
+    for (const FixedTable& t : fixedTables())
+      if (std::string err = writeFixed(db, tables.dir, t, tables.date); !err.empty()) return err;
   } catch (const PosError& e) {
     return e.what();
   }
   return {};
 }
 
-}  // namespace pos::tools
+std::string makeTestShop(Env& env, const TestShop& shop) {
+  std::error_code ec;
+  fs::create_directories(shop.dir, ec);
+  if (ec) return "cannot create folder " + shop.dir + ": " + ec.message();
+  const DbfDate date{2026, 1, 5};
+  std::mt19937_64 rng(shop.seed);
+  if (std::string err = writeTestItems(shop, rng, date); !err.empty()) return err;
+  ThrowingErrorHandler errors;
+  table::TableEngine db(env, errors);
+  try {
+    if (std::string err = writeFixed(db, shop.dir, testGroups(), date); !err.empty()) return err;
+    constexpr Index kItemCode[] = {{"MASTPOS1", "M_SKU"}};
+    buildIndexes(db, shop.dir, "MASTPOS", kItemCode);
+  } catch (const PosError& e) {
+    return e.what();
+  }
+  return makeLibraryTables(env, {.dir = shop.dir, .seed = shop.seed, .date = date, .withoutStockPercent = 0});
+}
+
+}  // namespace pos::testing
