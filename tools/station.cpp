@@ -1,8 +1,10 @@
-// station: a second station on a shop's tables, for the end-to-end tests.
-// It stands in for another program of the suite that uses the same tables
-// at the same time: it holds a table exclusively, keeps an item's record
+// station: a second station on a shop's tables. The end-to-end tests use it
+// to stand in for another program of the suite that uses the same tables at
+// the same time: it holds a table exclusively, keeps an item's record
 // locked, or reads and rewrites fields, through the same table engine and
-// locks as the jobs.
+// locks as the jobs. The package installs it as shop-station, for the
+// technician to read a table with `dump`; its messages and usage carry the
+// name it was started by.
 //
 //   station hold-exclusive TABLE
 //       opens TABLE exclusively, prints "ready" and holds it until a line
@@ -38,6 +40,7 @@
 // 20 ms for up to 30 seconds. Exit codes: 0 done, 2 bad arguments or a
 // table error, 3 a lock or open not granted in time.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -57,14 +60,20 @@ using pos::table::WorkArea;
 constexpr int64_t kRetryMs = 20;
 constexpr int64_t kPatienceMs = 30000;
 
-constexpr const char* kUsage =
-    "usage: station hold-exclusive TABLE\n"
-    "       station lock-record TABLE (INDEX KEY | --recno N)\n"
-    "       station relock-when-code TABLE RECNO FIELD VALUE...\n"
-    "       station put TABLE RECNO FIELD VALUE [FIELD VALUE]...\n"
-    "       station dump TABLE FIELD...\n"
-    "       station fill TABLE FIELD VALUE\n"
-    "       station --help";
+// The usage text, under the name the program was started by (the package
+// installs it as shop-station).
+std::string usage(const std::string& name) {
+  std::string text;
+  for (const char* form : {"hold-exclusive TABLE", "lock-record TABLE (INDEX KEY | --recno N)",
+                           "relock-when-code TABLE RECNO FIELD VALUE...",
+                           "put TABLE RECNO FIELD VALUE [FIELD VALUE]...", "dump TABLE FIELD...",
+                           "fill TABLE FIELD VALUE", "--help"})
+    text += (text.empty() ? "usage: " : "\n       ") + name + " " + form;
+  return text;
+}
+
+// A call that matches none of the forms.
+struct UsageError {};
 
 struct StationError {
   int code;
@@ -244,29 +253,33 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
     db.closeAll();
     return 0;
   }
-  throw StationError{2, kUsage};
+  throw UsageError{};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "station";
   if (args.size() == 1 && args[0] == "--help") {
-    std::printf("%s\n", kUsage);
+    std::printf("%s\n", usage(name).c_str());
     return 0;
   }
   pos::RealClock clock;
   pos::PosixEnv env(clock);
   try {
     return run(env, args);
+  } catch (const UsageError&) {
+    std::fprintf(stderr, "%s\n", usage(name).c_str());
+    return 2;
   } catch (const StationError& e) {
-    std::fprintf(stderr, "station: %s\n", e.message.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.message.c_str());
     return e.code;
   } catch (const pos::PosError& e) {
-    std::fprintf(stderr, "station: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "station: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return 2;
   }
 }

@@ -33,14 +33,15 @@ fi
 [[ $(marker) == 05 ]] || fail "the refused dump changed the first byte"
 
 for tool in station host; do
+  name=$(basename "${E2E_PROG[$tool]}")  # the usage names the program as started
   rc=0
   "${E2E_PROG[$tool]}" --help >"$E2E_T/out" 2>"$E2E_T/err" || rc=$?
   ((rc == 0)) || fail "$tool --help: exit code $rc"
-  grep -q "^usage: $tool " "$E2E_T/out" || fail "$tool --help printed no usage: $(cat "$E2E_T/out")"
+  grep -q "^usage: $name " "$E2E_T/out" || fail "$tool --help printed no usage: $(cat "$E2E_T/out")"
   [[ ! -s $E2E_T/err ]] || fail "$tool --help wrote to the error output: $(cat "$E2E_T/err")"
   rc=0
   "${E2E_PROG[$tool]}" --no-such-option >"$E2E_T/out" 2>"$E2E_T/err" || rc=$?
   ((rc == 2)) || fail "$tool with a wrong option: exit code $rc, expected 2"
-  grep -q "usage: $tool " "$E2E_T/err" || fail "$tool with a wrong option: no usage on the error output"
+  grep -q "^usage: $name " "$E2E_T/err" || fail "$tool with a wrong option: no usage on the error output"
 done
 echo "ok: station dumps marked tables as they stand; station and host print their usage"
