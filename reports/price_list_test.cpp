@@ -207,7 +207,8 @@ TEST_F(PriceListTest, EnterOpensTheNextBrowseAtTheItemsBarcode) {
       if (j != i && all[j].urt.compare(0, key.size(), key) == 0) return false;
     return true;
   };
-  while (!unique(k)) ++k;
+  while (k + 1 < all.size() && !unique(k)) ++k;
+  ASSERT_LT(k + 1, all.size()) << "no item but the last has a barcode of its own";
   std::vector<int> keys(k, Down);
   for (int key : {Enter, F2, Down, Esc}) keys.push_back(key);
   rt.vars.makePublic("BARCO");  // a caller's, which the price list changes
