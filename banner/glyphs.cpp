@@ -111,8 +111,8 @@ void drawGlyph(Runtime& rt, Font font, const Glyph& glyph) {
   }
 }
 
-// One body for every glyph routine of a font, given its glyph; the
-// argument the renderer passes is ignored.
+// One body for every glyph routine of a font, given its glyph; any
+// argument is ignored.
 template <Font F>
 void glyphBody(Runtime& rt, const Glyph& glyph) {
   drawGlyph(rt, F, glyph);

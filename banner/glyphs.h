@@ -6,8 +6,8 @@
 // which holds it until the tone has ended, then writes its three rows,
 // blanks included, at the column held in the dynamic variable X (the
 // renderer's) on the font's glyph rows, in the colour in force. It ignores
-// its argument (the renderer passes X), changes neither X, the colour nor
-// the cursor shape, leaves the cursor just right of its third row and
+// any argument (the renderer passes none), changes neither X, the colour
+// nor the cursor shape, leaves the cursor just right of its third row and
 // returns no value. Without a variable X it fails, after its tone, with
 // "Variable does not exist"; after Default, or when X holds no number, it
 // writes nothing.

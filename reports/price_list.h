@@ -31,11 +31,11 @@
 //    files mastpos.DBF, Customer.DBF, INVOICE's table (.DBF), salesman.DBF
 //    and nomor.dbf of the current folder are marked locked (KUNCI); an
 //    INVOICE whose table name is no plain name of this folder (a folder
-//    separator in it, say) marks nothing for it. The item master still in use after five tries: every
-//    table is closed, nomor.dbf is marked locked and MESS shows "Master
-//    file in used, please retry later...". On both ways the outer window
-//    stays open, "w/n" stays in force, F6 stays unbound and no value is
-//    returned.
+//    separator in it, say) marks nothing for it. The item master still in
+//    use after five tries: every table is closed, nomor.dbf is marked
+//    locked and MESS shows "Master file in used, please retry later...".
+//    On both ways the outer window stays open, "w/n" stays in force, F6
+//    stays unbound and no value is returned.
 //
 // F121CEK(mode, column): writes "F1=KODE/NAMA" at row 23, column 10 and
 // sets the colour of OLD; modes 0 to 3 give 1; for a key (mode 4) Esc gives

@@ -207,7 +207,8 @@ TEST_F(PriceListTest, EnterOpensTheNextBrowseAtTheItemsBarcode) {
       if (j != i && all[j].urt.compare(0, key.size(), key) == 0) return false;
     return true;
   };
-  while (!unique(k)) ++k;
+  while (k + 1 < all.size() && !unique(k)) ++k;
+  ASSERT_LT(k + 1, all.size()) << "no item but the last has a barcode of its own";
   std::vector<int> keys(k, Down);
   for (int key : {Enter, F2, Down, Esc}) keys.push_back(key);
   rt.vars.makePublic("BARCO");  // a caller's, which the price list changes
@@ -248,17 +249,18 @@ TEST_F(PriceListTest, SearchByCodeByNameAndNotFound) {
     std::vector<int> keys;  // after F1
     std::string row;        // the current row afterwards
     std::string next;       // the row under it
+    bool notFound;          // " Tidak ketemu " shown
   };
   const size_t w = static_cast<size_t>(&wanted - byCode.data());
   const size_t n = static_cast<size_t>(named - byName.begin());
   const Case cases[] = {
-      {"a code: the item-code order", typed(wanted.sku, {Enter}), wanted.row, byCode[w + 1].row},
+      {"a code: the item-code order", typed(wanted.sku, {Enter}), wanted.row, byCode[w + 1].row, false},
       {"a name in lower case: the name order", typed(lower, {Enter}), named->row,
-       byName[n + 1].row},
-      {"nothing typed: the first item by code", {Enter}, byCode[0].row, byCode[1].row},
-      {"Esc: the same", typed("12", {Esc}), byCode[0].row, byCode[1].row},
+       byName[n + 1].row, false},
+      {"nothing typed: the first item by code", {Enter}, byCode[0].row, byCode[1].row, false},
+      {"Esc: the same", typed("12", {Esc}), byCode[0].row, byCode[1].row, false},
       {"not found: the same record in barcode order", typed("QQQQ", {Enter, 'x'}),
-       byBarcode[1].row, byBarcode[2].row},
+       byBarcode[1].row, byBarcode[2].row, true},
   };
   rt.vars.makePublic("GETLIST") = Value::array({Value::array({Value(0), Value(0), Value("X"), Value("")})});
   for (const Case& c : cases) {
@@ -276,10 +278,9 @@ TEST_F(PriceListTest, SearchByCodeByNameAndNotFound) {
     EXPECT_EQ(currentRow(shots[1]), c.row);
     EXPECT_EQ(browseRow(shots[1], current(shots[1]) + 1), c.next);
     EXPECT_EQ(imageRow(shots[1], 22), "w\xB3" + std::string(76, ' ') + "\xB3w");  // the search line gone
-    const bool notFound = c.row == byBarcode[1].row;
     bool told = false;
     for (const std::string& s : waits) told = told || imageRow(s, 22).find(" Tidak ketemu ") != std::string::npos;
-    EXPECT_EQ(told, notFound);
+    EXPECT_EQ(told, c.notFound);
     // The item current at Esc goes to the caller's SKU, public though it is.
     const std::string sku = c.row.substr(c.row.size() - 11, 8);
     expectLeftWith(result, sku);

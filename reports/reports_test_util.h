@@ -1,8 +1,8 @@
 // What the tests of the price list, the idle stock display and the help
 // screens share: a headless runtime with the routines of this folder and of
-// the screen and table helpers, a host's marked screen, a second station (an engine of its own on the same files,
-// which conflicts with ours as another program does), and screen images
-// read back row by row.
+// the screen and table helpers, a host's marked screen, a second station
+// (an engine of its own on the same files, which conflicts with ours as
+// another program does), and screen images read back row by row.
 #pragma once
 
 #include <gtest/gtest.h>
