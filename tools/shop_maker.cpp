@@ -242,7 +242,11 @@ std::string barcode13(Gen& g) { return "899" + g.digits(10); }
 
 std::string groupName(Gen& g) {
   const uint64_t r = g.below(100);
-  if (r < 50) return std::string(g.pickFrom(sarnid::kGroupPrefixes)) + std::string(g.pick(kGroupNameTails));
+  if (r < 50) {
+    // The tail is drawn before the prefix, whatever the compiler.
+    const std::string_view tail = g.pick(kGroupNameTails);
+    return std::string(g.pickFrom(sarnid::kGroupPrefixes)) + std::string(tail);
+  }
   if (r < 60) return lower(g.pickFrom(sarnid::kGroupPrefixes));
   return std::string(g.pick(kOtherGroupNames));
 }

@@ -212,7 +212,9 @@ std::string writeTestItems(const TestShop& shop, DbfDate date) {
     std::string code = g.digits(8);
     while (!codes.insert(code).second) code = g.digits(8);
     const std::string size(g.pick(kSizes));
-    std::string name = std::string(g.pick(kProducts)) + " " + std::string(g.pick(kBrands));
+    // The brand is drawn before the product, whatever the compiler.
+    const std::string_view brand = g.pick(kBrands);
+    std::string name = std::string(g.pick(kProducts)) + " " + std::string(brand);
     if (!size.empty()) name += " " + size;
     if (g.below(8) == 0)
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
