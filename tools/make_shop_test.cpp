@@ -13,6 +13,7 @@
 #include "platform/ntx/ntx.h"
 #include "platform/testing/dbf_writer.h"
 #include "platform/testing/files.h"
+#include "platform/testing/shop_tables.h"
 #include "platform/testing/temp_dir.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
@@ -299,6 +300,36 @@ TEST_F(MakeShop, SameSeedSameShopAndCaseVariantsAreReplaced) {
   o.seed = 6;
   ASSERT_EQ(makeShop(env_, o, nullptr), "");
   EXPECT_NE(testing::readFile(fs::path(o.dir) / "MASTPOS.DBF"), first);
+}
+
+// A seed gives the same names whichever compiler builds the maker: a name
+// made of two draws takes them in one order. The first names of the groups
+// and of the test shop's items for fixed seeds.
+TEST_F(MakeShop, ASeedGivesTheSameNamesWhateverCompilerBuildsTheMaker) {
+  ShopOptions o = options(10);
+  o.seed = 7;
+  o.libraryTables = false;
+  ASSERT_EQ(makeShop(env_, o, nullptr), "");
+  const std::string testShop = dir_.file("test-shop");
+  ASSERT_EQ(testing::makeTestShop(env_, {.dir = testShop, .items = 10, .seed = 9}), "");
+  struct Case {
+    fs::path table;
+    const char* field;
+    std::vector<std::string> first;
+  };
+  const Case cases[] = {
+      {fs::path(o.dir) / "GROUP.DBF", "G_NAMA", {"kelambu", "PARFUM", "RAS ANAK", "DRESSAN", "SIKAT ANAK"}},
+      {fs::path(testShop) / "MASTPOS.DBF", "M_NAMA", {"SUSU BUBUK ANGGREK PCS", "mie goreng elang 400g"}},
+  };
+  for (const Case& c : cases) {
+    const Table t = readTable(c.table);
+    ASSERT_GE(t.records.size(), c.first.size()) << c.table;
+    for (std::size_t r = 0; r < c.first.size(); ++r) {
+      std::string name = t.get(r, c.field);
+      name.erase(name.find_last_not_of(' ') + 1);
+      EXPECT_EQ(name, c.first[r]) << c.table << " record " << r + 1;
+    }
+  }
 }
 
 // The library's tables come beside the jobs' tables without changing them;

@@ -7,12 +7,12 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
-#include <random>
 #include <string_view>
 
 #include "platform/ntx/ntx.h"
 #include "platform/core/value.h"
 #include "platform/testing/dbf_writer.h"
+#include "platform/testing/generator.h"
 #include "platform/testing/shop_tables.h"
 #include "sarnid/rules.h"
 #include "sarnid2/group_codes.h"
@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using testing::DbfDate;
 using testing::DbfField;
 using testing::DbfWriter;
+using testing::Gen;
 
 // ---------------------------------------------------------------- options
 
@@ -184,30 +185,6 @@ constexpr SpecialItem kSpecials[] = {
     {"SUSU UHT COKLAT", "", true},
 };
 
-class Gen {
- public:
-  explicit Gen(uint64_t seed) : rng_(seed) {}
-  uint64_t below(uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng_); }
-  bool chance(int percent) { return below(100) < static_cast<uint64_t>(percent); }
-  template <class T, std::size_t N>
-  const T& pick(const T (&a)[N]) {
-    return a[below(N)];
-  }
-  template <class C>
-  const auto& pickFrom(const C& c) {
-    return c[below(c.size())];
-  }
-  std::string digits(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + below(10));
-    return s;
-  }
-  std::mt19937_64& rng() { return rng_; }
-
- private:
-  std::mt19937_64 rng_;
-};
-
 std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r)
@@ -265,7 +242,11 @@ std::string barcode13(Gen& g) { return "899" + g.digits(10); }
 
 std::string groupName(Gen& g) {
   const uint64_t r = g.below(100);
-  if (r < 50) return std::string(g.pickFrom(sarnid::kGroupPrefixes)) + std::string(g.pick(kGroupNameTails));
+  if (r < 50) {
+    // The tail is drawn before the prefix, whatever the compiler.
+    const std::string_view tail = g.pick(kGroupNameTails);
+    return std::string(g.pickFrom(sarnid::kGroupPrefixes)) + std::string(tail);
+  }
   if (r < 60) return lower(g.pickFrom(sarnid::kGroupPrefixes));
   return std::string(g.pick(kOtherGroupNames));
 }

@@ -37,8 +37,9 @@
 //       prints the usage text.
 //
 // A lock or an open that another station refuses is tried again every
-// 20 ms for up to 30 seconds. Exit codes: 0 done, 2 bad arguments or a
-// table error, 3 a lock or open not granted in time.
+// 20 ms for up to 30 seconds. Exit codes: 0 done, 2 bad arguments, a
+// table error or output that could not be written, 3 a lock or open not
+// granted in time.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -241,8 +242,12 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
         if (i > 0) out += '|';
         out += a.raw(fields[i]);
       }
-      say(out);
+      out += '\n';
+      std::fwrite(out.data(), 1, out.size(), stdout);
     }
+    // The lines go out in large writes; one that failed (a full disk) is
+    // an error, not a finished dump.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw StationError{2, "cannot write the records"};
     return 0;
   }
   if (cmd == "fill" && args.size() == 4) {

@@ -288,13 +288,14 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open() {
   for (int sig : kEndSignals) impl->keep(sig);
   for (int sig : kCrashSignals) impl->keep(sig);
   if (::tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gHaveModes = 1;
+  const char* termType = std::getenv("TERM");  // the type newterm() takes
+  const std::string term = termType != nullptr ? termType : "";
   impl->screen = ::newterm(nullptr, stdout, stdin);
   if (impl->screen == nullptr) {
     impl->handled.clear();
     gHaveModes = 0;
     gOwned = false;
-    const char* term = std::getenv("TERM");
-    throw TerminalOpenError(std::string("This terminal type cannot be used (TERM=") + (term ? term : "") + ").");
+    throw TerminalOpenError("This terminal type cannot be used (TERM=" + term + ").");
   }
   impl->open = true;
   impl->altScreen = !capability("rmcup").empty();
@@ -320,8 +321,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open() {
   }
   impl->styleSet = capability("Ss");
   impl->styleReset = capability("Se");
-  const char* term = std::getenv("TERM");
-  impl->bellPitch = bellHasPitch(term != nullptr ? term : "");
+  impl->bellPitch = bellHasPitch(term);
 
   // What a crash handler writes to give the terminal back.
   std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup") + impl->styleReset;

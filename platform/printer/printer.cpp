@@ -20,13 +20,6 @@ int position(double v) {
   return static_cast<int>(std::min(v, 1e9));
 }
 
-Error printerError(int genCode, int subCode, const char* what, const std::string& name, int os) {
-  Error e = baseError(genCode, subCode, what, "", true, true);
-  e.filename = name;
-  e.osCode = os;
-  return e;
-}
-
 }  // namespace
 
 PrinterTarget printerTarget(Env& env, std::string_view given) {
@@ -72,7 +65,7 @@ void Printer::open(const std::string& name) {
       offset_ = 0;
       return;
     }
-    if (errors_.raise(printerError(EG_CREATE, 1004, "Create error", name, rc)) ==
+    if (errors_.raise(fileError("BASE", EG_CREATE, 1004, "Create error", name, rc)) ==
         ErrorChoice::Default)
       return;
   }
@@ -91,7 +84,7 @@ void Printer::send(std::string_view bytes) {
       offset_ += bytes.size();
       return;
     }
-    if (errors_.raise(printerError(EG_WRITE, 1011, "Write error", openedName_, rc)) ==
+    if (errors_.raise(fileError("BASE", EG_WRITE, 1011, "Write error", openedName_, rc)) ==
         ErrorChoice::Default)
       return;
   }

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <span>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "platform/core/error.h"
 #include "platform/table/table.h"
+#include "platform/testing/generator.h"
 
 namespace pos::testing {
 
@@ -143,11 +143,10 @@ std::string writeStock(table::TableEngine& db, const LibraryTables& t, uint32_t*
       {"I_PCSTK", 'N', 8}, {"I_PCSGD", 'N', 8}, {"I_PCSRS", 'N', 8},
   };
   if (!w.open(path(dir, "INDISTK", ".DBF"), fields, t.date, err)) return err;
-  std::mt19937_64 rng(t.seed * 0x9E3779B97F4A7C15ULL + 0x1D157);
-  auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
+  Gen g(t.seed * 0x9E3779B97F4A7C15ULL + 0x1D157);
   auto row = [&](std::string_view sku, double perBoxCarton, double perBox) {
     const double carton = std::max(1.0, perBoxCarton * perBox);
-    const double pieces = below(100) < 15 ? 0 : static_cast<double>(below(static_cast<uint64_t>(carton) * 20 + 1));
+    const double pieces = g.chance(15) ? 0 : static_cast<double>(g.below(static_cast<uint64_t>(carton) * 20 + 1));
     const double krt = std::floor(pieces / carton);
     const double box = perBox > 0 ? std::floor((pieces - krt * carton) / perBox) : 0;
     w.begin();
@@ -155,10 +154,10 @@ std::string writeStock(table::TableEngine& db, const LibraryTables& t, uint32_t*
     w.number(1, krt);
     w.number(2, box);
     w.number(3, pieces - krt * carton - box * perBox);
-    const uint64_t shop = below(100);
-    w.number(4, shop < 10 ? 0 : shop < 11 ? static_cast<double>(10000 + below(10000)) : static_cast<double>(below(500)));
-    w.number(5, static_cast<double>(below(2000)));
-    w.number(6, static_cast<double>(below(50)));
+    const uint64_t shop = g.below(100);
+    w.number(4, shop < 10 ? 0 : shop < 11 ? static_cast<double>(10000 + g.below(10000)) : static_cast<double>(g.below(500)));
+    w.number(5, static_cast<double>(g.below(2000)));
+    w.number(6, static_cast<double>(g.below(50)));
     w.end();
   };
 
@@ -166,7 +165,7 @@ std::string writeStock(table::TableEngine& db, const LibraryTables& t, uint32_t*
   table::WorkArea& m = db.area();
   const int sku = m.fieldIndex("M_SKU"), boxes = m.fieldIndex("M_BOX"), pcs = m.fieldIndex("M_PCS");
   for (m.goTop(); !m.eof(); m.skip()) {
-    if (m.deleted() || below(100) < static_cast<uint64_t>(t.withoutStockPercent)) continue;
+    if (m.deleted() || g.chance(t.withoutStockPercent)) continue;
     row(m.raw(sku), m.get(boxes).n(), m.get(pcs).n());
   }
   db.closeArea();
@@ -200,44 +199,41 @@ constexpr std::string_view kBrands[] = {"ANGGREK", "BINTANG", "CEMPAKA", "DELIMA
                                         "ELANG",   "FAJAR",   "GARUDA",  "HARMONI"};
 constexpr std::string_view kSizes[] = {"100G", "200ML", "400G", "1KG", "S", "M", "L", "PCS", ""};
 
-// The test shop's item master: one record for each item, drawn from `rng`.
-std::string writeTestItems(const TestShop& shop, std::mt19937_64& rng, DbfDate date) {
-  auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
-  auto pick = [&](const auto& list) { return std::string(list[below(std::size(list))]); };
-  auto digits = [&](int n) {
-    std::string s;
-    while (n-- > 0) s += static_cast<char>('0' + below(10));
-    return s;
-  };
+// The test shop's item master: one record for each item, drawn from the
+// shop's seed.
+std::string writeTestItems(const TestShop& shop, DbfDate date) {
+  Gen g(shop.seed);
   DbfWriter w;
   std::string err;
   if (!w.open(path(shop.dir, "MASTPOS", ".DBF"), itemMasterFields(), date, err)) return err;
   const std::vector<DbfRow>& groups = testGroups().rows;
   std::set<std::string> codes;
   for (long k = 0; k < shop.items; ++k) {
-    std::string code = digits(8);
-    while (!codes.insert(code).second) code = digits(8);
-    const std::string size = pick(kSizes);
-    std::string name = pick(kProducts) + " " + pick(kBrands);
+    std::string code = g.digits(8);
+    while (!codes.insert(code).second) code = g.digits(8);
+    const std::string size(g.pick(kSizes));
+    // The brand is drawn before the product, whatever the compiler.
+    const std::string_view brand = g.pick(kBrands);
+    std::string name = std::string(g.pick(kProducts)) + " " + std::string(brand);
     if (!size.empty()) name += " " + size;
-    if (below(8) == 0)
+    if (g.below(8) == 0)
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const uint64_t g = below(20);
-    const std::string group = g < 17 ? groups[below(groups.size())][0].text() : g < 19 ? "Y" + digits(3) : "";
-    const double sell = static_cast<double>(10 + below(5000)) * 100;
+    const uint64_t r = g.below(20);
+    const std::string group = r < 17 ? g.pickFrom(groups)[0].text() : r < 19 ? "Y" + g.digits(3) : "";
+    const double sell = static_cast<double>(10 + g.below(5000)) * 100;
     w.begin();
     w.text(0, code);
     w.text(1, name);
     w.text(2, size);
     w.text(3, group);
-    w.text(4, "V" + digits(3));
-    w.text(5, below(25) == 0 ? "" : "899" + digits(10));
+    w.text(4, "V" + g.digits(3));
+    w.text(5, g.below(25) == 0 ? "" : "899" + g.digits(10));
     w.number(6, sell);
-    w.number(7, sell * static_cast<double>(70 + below(26)) / 100);
-    w.number(8, static_cast<double>(1 + below(24)));
-    w.number(9, static_cast<double>(1 + below(48)));
-    w.text(10, "R" + std::to_string(1 + below(40)));
-    w.text(11, below(10) == 0 ? " " : "1");
+    w.number(7, sell * static_cast<double>(70 + g.below(26)) / 100);
+    w.number(8, static_cast<double>(1 + g.below(24)));
+    w.number(9, static_cast<double>(1 + g.below(48)));
+    w.text(10, "R" + std::to_string(1 + g.below(40)));
+    w.text(11, g.below(10) == 0 ? " " : "1");
     w.end();
   }
   return w.close(err) ? std::string() : err;
@@ -288,8 +284,7 @@ std::string makeTestShop(Env& env, const TestShop& shop) {
   fs::create_directories(shop.dir, ec);
   if (ec) return "cannot create folder " + shop.dir + ": " + ec.message();
   const DbfDate date{2026, 1, 5};
-  std::mt19937_64 rng(shop.seed);
-  if (std::string err = writeTestItems(shop, rng, date); !err.empty()) return err;
+  if (std::string err = writeTestItems(shop, date); !err.empty()) return err;
   ThrowingErrorHandler errors;
   table::TableEngine db(env, errors);
   try {

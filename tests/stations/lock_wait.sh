@@ -11,10 +11,11 @@ e2e_init "$@"
 prog=${E2E_ARGS[0]}
 case $prog in
   # sarnid waits in its first pass, which writes the pass-1 codes.
-  sarnid) reached=pass1 final="Ganti kategori selesai..!, enter" ;;
-  sarnid2) reached=sarnid2 final="Ganti ketegori dengan milk shop atau baby shop selesai..!, enter" ;;
+  sarnid) reached=pass1 ;;
+  sarnid2) reached=sarnid2 ;;
   *) fail "unknown program $prog" ;;
 esac
+final=$(final_text "$prog")
 stations_shop 21
 
 e2e_station item lock-record MASTPOS MASTPOS1 "$KEY"

@@ -22,7 +22,7 @@ e2e_station_say item "set M_NAMA SGM 1 SOYA"
 e2e_station_wait item '^set' 10
 e2e_station_say item release
 e2e_station_wait item '^released' 10
-stations_end_normally "Ganti kategori selesai..!, enter"
+stations_end_normally "$(final_text sarnid)"
 row=$("${E2E_PROG[station]}" dump "$SHOP/MASTPOS" M_SKU M_NAMA M_VEND | sed -n "${RECNO}p") ||
   fail "station dump"
 row=${row#\*}

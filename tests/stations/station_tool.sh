@@ -2,9 +2,10 @@
 # The station tool as a technician uses it: `station dump` of a table that a
 # program of the suite has marked locked (first byte 0x1A or 0x04) prints
 # the records as with the released marker and leaves the marker as it was;
-# a first byte that is no marker stays refused. `station --help` and
-# `host --help` print their usage on the standard output with exit code 0;
-# a wrong call keeps exit code 2 with the usage on the error output.
+# a first byte that is no marker stays refused; output that cannot be
+# written is an error. `station --help` and `host --help` print their usage
+# on the standard output with exit code 0; a wrong call keeps exit code 2
+# with the usage on the error output.
 #
 #   station_tool.sh NAME=PATH... --
 # shellcheck source=lib.sh
@@ -31,6 +32,13 @@ if ((rc != 2)) || ! grep -q "Corruption detected" "$E2E_T/err"; then
   fail "a first byte 05 is not refused as corrupt (exit code $rc): $(cat "$E2E_T/err")"
 fi
 [[ $(marker) == 05 ]] || fail "the refused dump changed the first byte"
+set_marker 03
+
+# Output that cannot be written (a full disk) fails the dump.
+rc=0
+station dump MASTPOS M_SKU M_NAMA >/dev/full 2>"$E2E_T/err" || rc=$?
+((rc == 2)) || fail "a dump into a full disk: exit code $rc, expected 2"
+grep -q "cannot write" "$E2E_T/err" || fail "a dump into a full disk says nothing: $(cat "$E2E_T/err")"
 
 for tool in station host; do
   name=$(basename "${E2E_PROG[$tool]}")  # the usage names the program as started

@@ -12,11 +12,7 @@ e2e_init "$@"
 prog=${E2E_ARGS[0]}
 index=${E2E_ARGS[1]}
 file=${E2E_ARGS[2]}
-case $prog in
-  sarnid) final="Ganti kategori selesai..!, enter" ;;
-  sarnid2) final="Ganti ketegori dengan milk shop atau baby shop selesai..!, enter" ;;
-  *) fail "unknown program $prog" ;;
-esac
+final=$(final_text "$prog")
 e2e_shop --items 100 --seed 5
 mv "$SHOP/$index.NTX" "$E2E_T/spare.ntx"
 

@@ -154,6 +154,16 @@ e2e_expect_sums() {
 checker() { "${E2E_PROG[checker]}" "$@"; }
 checker_quiet() { "${E2E_PROG[checker]}" "$@" >/dev/null 2>&1; }
 
+# final_text PROGRAM: the text that the job PROGRAM (sarnid, sarnid2) shows
+# at row 10, column 10 when it is done.
+final_text() {
+  case $1 in
+    sarnid) echo "Ganti kategori selesai..!, enter" ;;
+    sarnid2) echo "Ganti ketegori dengan milk shop atau baby shop selesai..!, enter" ;;
+    *) fail "unknown program $1" ;;
+  esac
+}
+
 # ---------------------------------------------------------------- terminal
 
 # e2e_start PROGRAM [COLS ROWS [ALT [MARKS]]] [-- ARGS...]: a new tmux
@@ -239,6 +249,11 @@ e2e_expect_restored() {
   cursor=$(tmux -S "$E2E_SOCK" display-message -p -t main '#{cursor_flag}')
   [[ $alt == 0 ]] || fail "the terminal is still on the alternate screen"
   [[ $cursor == 1 ]] || fail "the cursor is still hidden"
+  e2e_expect_modes
+}
+
+# After a run: echo and canonical input are on again.
+e2e_expect_modes() {
   local mode
   for mode in echo icanon; do
     grep -Eq "(^|[[:space:]])$mode([[:space:]]|;|\$)" "$E2E_T/stty" ||

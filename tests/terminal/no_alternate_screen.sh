@@ -31,8 +31,5 @@ for i in "${!ROWS[@]}"; do
 done
 ((cancelled >= 0)) || fail "no row starts with \"Cancelled at: \""
 ((prompt >= 0 && prompt < cancelled)) || fail "the prompt is not whole above the error output"
-for mode in echo icanon; do
-  grep -Eq "(^|[[:space:]])$mode([[:space:]]|;|\$)" "$E2E_T/stty" ||
-    fail "$mode is off after the program: $(cat "$E2E_T/stty")"
-done
+e2e_expect_modes
 echo "ok: $prog cancelled under TERM=$term: ${ROWS[cancelled]}"

@@ -10,11 +10,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 prog=${E2E_ARGS[0]}
 shop_opts=("${E2E_ARGS[@]:1}")
-case $prog in
-  sarnid) final="Ganti kategori selesai..!, enter" ;;
-  sarnid2) final="Ganti ketegori dengan milk shop atau baby shop selesai..!, enter" ;;
-  *) fail "unknown program $prog" ;;
-esac
+final=$(final_text "$prog")
 prompt="Press any key to continue..."
 e2e_shop --items 600 --seed 11 "${shop_opts[@]}"
 
