@@ -8,6 +8,7 @@
 #include "platform/table/prefix_seek.h"
 #include "platform/ui/browser.h"
 #include "platform/ui/form.h"
+#include "screen/box_util.h"
 #include "screen/window.h"
 #include "tables/access.h"
 
@@ -83,12 +84,6 @@ void drawBanner(Runtime& rt) {
     for (char& c : line) c = c == 'X' ? '\xB2' : ' ';
     rt.say(row++, kBannerColumn, line);
   }
-}
-
-// The colour kept in OLD set again.
-void colourOfOld(Runtime& rt) {
-  const Value old = rt.var("OLD");
-  if (old.isText()) rt.con.setColor(old.text());
 }
 
 // Opens `table` in the current work area with `indexes` as its only orders.
@@ -203,7 +198,7 @@ void search(Runtime& rt) {
   rt.say(kSearchRow, kSearchLeft, std::string(kEntryWidth + 1, ' '));
   rt.vars.release("SKU");
   screen::WCLOSE(rt);
-  colourOfOld(rt);
+  screen::restoreColour(rt, "OLD");
 }
 
 }  // namespace
@@ -234,7 +229,7 @@ Value body::dafhrg(Runtime& rt) {
   } while (rt.con.lastKey() != keys::Esc);
 
   rt.db.closeAll();
-  colourOfOld(rt);
+  screen::restoreColour(rt, "OLD");
   screen::WCLOSE(rt);
   rt.setKey(keys::F6, DAFHRG);
   return Value(0);
@@ -242,7 +237,7 @@ Value body::dafhrg(Runtime& rt) {
 
 int body::f121cek(Runtime& rt, double mode, double) {
   rt.say(kHintRow, kHintColumn, kHint);
-  colourOfOld(rt);
+  screen::restoreColour(rt, "OLD");
   if (mode < ui::browse_mode::Key) return ui::browse_result::GoOn;
   switch (rt.con.lastKey()) {
     case keys::Esc: return ui::browse_result::End;
