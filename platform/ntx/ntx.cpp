@@ -76,6 +76,7 @@ class NtxImpl final : public NtxIndex {
   uint16_t keySize() const override { return hdr_.keySize; }
   uint16_t keyDecimals() const override { return hdr_.decimals; }
   bool unique() const override { return hdr_.unique; }
+  bool listsEveryRecord() const override { return hdr_.signature == 6 && !hdr_.unique; }
   const Status& lastStatus() const override { return status_; }
   int sync() override { return file_->sync(); }
 
@@ -128,6 +129,22 @@ class NtxImpl final : public NtxIndex {
     bool have = forward ? settleForward(st) : settleBackward(st);
     if (have && !after(st, key, cur.recno, forward)) return false;
     return finish(st, have, out);
+  }
+
+  // A walk that has just returned `e` holds the path to it, and the test
+  // costs a comparison; otherwise it is the descent that a step from `e`
+  // would make anyway, and the path is kept for that step.
+  bool contains(const Entry& e) override {
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    const std::string& key = fitInto(searchKey_, e.key);
+    if (pathValid_ && e.recno == currentRecno(lastPath_) && key == currentKey(lastPath_)) return true;
+    Path& st = readPath();
+    pathValid_ = false;
+    if (!descend(key, e.recno, /*strict=*/false, st)) return false;
+    const bool have = settleForward(st);
+    if (!have || currentKey(st) != key || currentRecno(st) != e.recno) return false;
+    return finish(st, have, containsScratch_);
   }
 
   bool seek(std::string_view prefix, Entry& out) override {
@@ -706,6 +723,7 @@ class NtxImpl final : public NtxIndex {
   Path lastPath_;
   Path spare_;
   std::string searchKey_;  // the key a read searches for, kept for its storage
+  Entry containsScratch_;  // what contains() found, kept for its storage
   bool pathValid_ = false;  // lastPath_ ends at the entry last returned
   bool stepping_ = false;  // pages loaded now go to the cache's cold end
 };

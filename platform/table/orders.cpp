@@ -10,20 +10,21 @@
 
 namespace pos::table {
 
-void WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
+bool WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
   if (o.field >= 0) {
     const FieldDesc& f = field(o.field);
     if (f.type == 'C') {
       size_t n = f.width < o.keySize ? f.width : o.keySize;
       out.assign(rec + f.offset, n);
       if (n < o.keySize) out.append(o.keySize - n, ' ');
-      return;
+      return true;
     }
     keyBytes(decodeField(f, rec), o.keySize, o.decimals, out);
-    return;
+    return true;
   }
   AreaContext ctx(*this, rec, o.trusted);
   keyBytes(o.key->eval(ctx), o.keySize, o.decimals, out);
+  return !ctx.raisedError();
 }
 
 WorkArea::Order* WorkArea::controlling() {
@@ -31,19 +32,45 @@ WorkArea::Order* WorkArea::controlling() {
   return orders_[static_cast<size_t>(ctrl_ - 1)].get();
 }
 
-bool WorkArea::checkIndex(Order& o) {
+bool WorkArea::indexErrorRetry(const Order& o) {
   const ntx::Status& st = o.idx->lastStatus();
-  if (st.ok()) return true;
-  raise(st.corrupt ? corruptError(o.shown) : readError(o.shown, st.err));
-  return false;
+  Error e = st.corrupt ? corruptError(o.shown) : readError(o.shown, st.err);
+  return raiseChoice(withoutDefault(e)) == ErrorChoice::Retry;
 }
 
-void WorkArea::loadEntry(const ntx::Entry& e) {
+WorkArea::Landed WorkArea::loadEntry(const Order& o, const ntx::Entry& e) {
   if (e.recno > rec_.lastRec()) rec_.refreshCount();
+  if (e.recno == 0 || e.recno > rec_.lastRec()) {
+    return raiseChoice(withoutDefault(corruptError(o.shown))) == ErrorChoice::Retry ? Landed::Retry
+                                                                                    : Landed::Refused;
+  }
   loadRecord(e.recno);
   cur_.key.assign(e.key);
   cur_.recno = e.recno;
   curValid_ = true;
+  return Landed::Record;
+}
+
+bool WorkArea::lockedRecordStands() {
+  Order* o = controlling();
+  if (o == nullptr || eof_ || !o->idx->listsEveryRecord()) return true;
+  for (;;) {
+    cur_.recno = recno_;
+    // A key that cannot be worked out has had its own report; there is
+    // nothing to look for.
+    if (!keyOf(*o, buf_.data(), cur_.key)) return true;
+    if (o->idx->contains(cur_)) {
+      curValid_ = true;
+      return true;
+    }
+    curValid_ = false;
+    const ntx::Status& st = o->idx->lastStatus();
+    // Not there at all: a station that changes a key holds the record's
+    // lock while it changes the index, so the index is stale.
+    Error e = st.ok() || st.corrupt ? corruptError(o->shown) : readError(o->shown, st.err);
+    if (raiseChoice(withoutDefault(e)) != ErrorChoice::Retry) return false;
+    reloadRecord();
+  }
 }
 
 void WorkArea::ensureCurrentEntry() {

@@ -136,7 +136,22 @@ char* RecordFile::mapped(uint32_t r, bool forWrite) {
 // ---------------------------------------------------------------------------
 // Records
 
+bool RecordFile::inRange(uint32_t r) {
+  if (r > lastRec_) refreshCount();
+  if (r >= 1 && r <= lastRec_) return true;
+  // No caller asks for such a record knowingly: record numbers from an
+  // index are checked before they get here.
+  Error e = corruptError(shown_);
+  e.canRetry = e.canDefault = false;
+  errors_.raise(e);
+  return false;
+}
+
 bool RecordFile::read(uint32_t r, char* dst) {
+  if (!inRange(r)) {
+    std::memset(dst, ' ', hdr_.recLen);
+    return false;
+  }
   if (const char* m = mapped(r, false)) {
     std::memcpy(dst, m, hdr_.recLen);
     return true;
@@ -156,6 +171,7 @@ bool RecordFile::read(uint32_t r, char* dst) {
 }
 
 bool RecordFile::write(uint32_t r, const char* src) {
+  if (!inRange(r)) return false;
   for (;;) {
     if (char* m = mapped(r, true)) {
       std::memcpy(m, src, hdr_.recLen);

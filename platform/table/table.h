@@ -229,11 +229,23 @@ class WorkArea {
   // Orders (orders.cpp).
   OpenResult openOrder(const std::string& shownName, const std::string& path, Error& err);
   bool addOrderWithRetry(const std::string& file);
-  void keyOf(const Order& o, const char* rec, std::string& out);
+  // The key of `rec` in order `o`; false when working it out raised an
+  // error (the key is then what the answer to it gave).
+  bool keyOf(const Order& o, const char* rec, std::string& out);
   Order* controlling();
-  bool checkIndex(Order& o);
+  // The index's last error, reported without Default (see withoutDefault);
+  // true when the caller is to try again.
+  bool indexErrorRetry(const Order& o);
   void ensureCurrentEntry();
-  void loadEntry(const ntx::Entry& e);
+  // Lands on the record of an index entry. A record number outside
+  // 1..count (the count read again when the entry lies past it) is not
+  // loaded: it is reported as corruption of that index, and the answer
+  // says whether to try the step again.
+  enum class Landed { Record, Retry, Refused };
+  Landed loadEntry(const Order& o, const ntx::Entry& e);
+  // Under the record lock, the record as read again must stand in the
+  // controlling index at its key and number; false after a report.
+  bool lockedRecordStands();
   void updateOrders(const char* before);
   // Index builds (index_build.cpp).
   bool collectKeys(const expr::Expression& key, int bareField, uint16_t& keySize,

@@ -367,8 +367,9 @@ TEST_F(EngineTest, KeysFromFilesCallNoRoutines) {
   a.ordListClear();
   ASSERT_TRUE(a.ordListAdd(p("tagged")));
   int before = vars.calls;
-  handler.script = {ErrorChoice::Default, ErrorChoice::Default, ErrorChoice::Default,
-                    ErrorChoice::Default};
+  // The lock, and the change, work the key out (undefined function, then
+  // the argument error of "+"): each error is answered with Default.
+  handler.fallback = ErrorChoice::Default;
   a.goTo(2);
   a.rlock();
   a.put(0, Value("Q2"));

@@ -212,20 +212,24 @@ void WorkArea::releaseRecordLock() {
 bool WorkArea::rlock() {
   if (!require("DBRLOCK")) return false;
   writePending();
-  if (exclusive() || fileLocked_) return true;
+  if (exclusive() || fileLocked_) return lockedRecordStands();
   if (lockedRec_ == recno_ && lockedRec_ != 0) {
     reloadRecord();
-    return true;
+  } else {
+    releaseRecordLock();
+    LockKind kind = readOnly() ? LockKind::Shared : LockKind::Exclusive;
+    if (!rec_.file().tryLock(kLockBase + recno_, 1, kind)) {
+      eng_.releaseReadLocks();  // the caller waits and tries again
+      return false;
+    }
+    lockedRec_ = recno_;
+    reloadRecord();
   }
+  // A record that its index does not list where its key says is no record
+  // to change: the lock is not kept, so nothing is written to it.
+  if (lockedRecordStands()) return true;
   releaseRecordLock();
-  LockKind kind = readOnly() ? LockKind::Shared : LockKind::Exclusive;
-  if (!rec_.file().tryLock(kLockBase + recno_, 1, kind)) {
-    eng_.releaseReadLocks();  // the caller waits and tries again
-    return false;
-  }
-  lockedRec_ = recno_;
-  reloadRecord();
-  return true;
+  return false;
 }
 
 bool WorkArea::flock() {
