@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,16 @@ class Value {
                std::shared_ptr<Items>, std::shared_ptr<Callable>>
       v_;
 };
+
+// A value as a reader of a failed test wants it (GoogleTest finds it by its
+// name; nothing here depends on GoogleTest): its type and its value as the
+// user sees it. nil; logical .T. or .F.; number with its count of decimals
+// ("number 12.50", the exact value added when the decimals round it);
+// text in double quotes, with \", \\ and bytes outside printable ASCII as
+// \xNN; date as year-month-day ("date 2025-03-09", "date (empty)"); array
+// with its items in braces (nested arrays below a few levels as "...");
+// block.
+void PrintTo(const Value& v, std::ostream* os);
 
 // Case-insensitive name comparison and upper-casing for routine, variable,
 // field and alias names (ASCII letters only).

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pos {
 
@@ -108,6 +109,16 @@ constexpr uint64_t kCifs = 0xFF534D42;
 constexpr uint64_t kFuse = 0x65735546;
 }  // namespace fs_type
 
+// Which file a name or an open file is on the machine: the file system's
+// device and the file's number on it (st_dev, st_ino). Two opens of one
+// file, under any of its names, have equal ids; a file removed and another
+// made under the same name differ.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 // An open file. Locks belong to this open file, not to the process
 // (open-file-description locks): two File objects on the same path conflict
 // with each other exactly as two stations would. Closing the File (deleting
@@ -132,6 +143,10 @@ class File {
   // signal ended the wait).
   virtual int waitLock(uint64_t off, uint64_t len, LockKind kind) = 0;
   virtual void unlock(uint64_t off, uint64_t len) = 0;
+  // Which file this open is (fstat): still the file it was opened on when
+  // its name has since been removed or given to another file. Returns 0 or
+  // an errno.
+  virtual int identity(FileId& out) = 0;
   // The type of the file system that holds the file, as the system numbers
   // it (statfs f_type); 0 when unknown. Decides whether the file may be
   // mapped (mappingCoherent()).
@@ -223,6 +238,7 @@ class FileWrapper : public File {
     return inner_->waitLock(off, len, kind);
   }
   void unlock(uint64_t off, uint64_t len) override { inner_->unlock(off, len); }
+  int identity(FileId& out) override { return inner_->identity(out); }
   uint64_t fileSystemType() override { return inner_->fileSystemType(); }
   void prepareStores(uint64_t off, uint64_t len) override { inner_->prepareStores(off, len); }
 
@@ -240,6 +256,11 @@ enum class OpenMode {
   Read,        // existing file, read only
   ReadWrite,   // existing file, read and write
   Create,      // create or empty, read and write
+  // Makes a new file, read and write, and never opens one that exists:
+  // EEXIST when the name is taken by anything (a file, a folder, a link,
+  // even one that leads nowhere). So the file opened is one that this open
+  // made, which no other open of it had when it was made.
+  CreateNew,
   // Write only, for a printer; a device or a pipe is opened as it is.
   // Output empties an existing file and makes a missing one. Append writes
   // every byte at the end of an existing file, whatever the offset given,
@@ -261,6 +282,16 @@ class Env {
   // the new one at every instant, also across a crash).
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int makeDir(const std::string& path) = 0;
+  // The names of the entries of the folder `path` (already resolved), "."
+  // and ".." left out, in the folder's own order, into `out` (emptied
+  // first). Entries made or removed meanwhile may or may not be among
+  // them. Returns 0 or an errno (ENOENT, ENOTDIR, EACCES).
+  virtual int listDir(const std::string& path, std::vector<std::string>& out) = 0;
+  // Which file `path` names now (stat, following links), to compare with
+  // File::identity(): an open file whose name has been removed, or taken
+  // by another file, no longer has the id its name gives. Returns 0 or an
+  // errno (ENOENT when the name is gone).
+  virtual int identity(const std::string& path, FileId& out) = 0;
   // Makes a finished rename or create durable (syncs the folder of `path`).
   virtual int syncDir(const std::string& path) = 0;
   // File names of the suite match without regard to case, in every part
@@ -297,6 +328,12 @@ class EnvWrapper : public Env {
     return inner_.rename(from, to);
   }
   int makeDir(const std::string& path) override { return inner_.makeDir(path); }
+  int listDir(const std::string& path, std::vector<std::string>& out) override {
+    return inner_.listDir(path, out);
+  }
+  int identity(const std::string& path, FileId& out) override {
+    return inner_.identity(path, out);
+  }
   int syncDir(const std::string& path) override { return inner_.syncDir(path); }
   std::string resolve(const std::string& path) override { return inner_.resolve(path); }
   Clock& clock() override { return inner_.clock(); }
@@ -310,6 +347,12 @@ class EnvWrapper : public Env {
 // and eight random hexadecimal digits. A file written under it and renamed
 // onto `path` replaces `path` whole.
 std::string tempNameBeside(const std::string& path);
+// Whether the folder entry `entry` has the form of a temporary name beside
+// the file named `name` (both without folder): `name`, ".~" and eight
+// hexadecimal digits (either case), `name` matched without regard to case
+// as file names are (so "b.NTX.~0a1b2c3d" is one beside "B.ntx", and
+// "BB.ntx.~0a1b2c3d" or "B.ntx.~xyz" are not).
+bool isTempNameBeside(std::string_view name, std::string_view entry);
 
 // The real operating system; the clock is given (RealClock for programs).
 class PosixEnv : public Env {
@@ -320,6 +363,8 @@ class PosixEnv : public Env {
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
   int makeDir(const std::string& path) override;
+  int listDir(const std::string& path, std::vector<std::string>& out) override;
+  int identity(const std::string& path, FileId& out) override;
   int syncDir(const std::string& path) override;
   std::string resolve(const std::string& path) override;
   Clock& clock() override { return clock_; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -108,6 +109,57 @@ TEST_F(EnvTest, LocksBelongToTheOpenFileLikeTwoStations) {
   EXPECT_TRUE(b->tryLock(rec, 1, LockKind::Exclusive));
   b.reset();  // closing releases every lock of that open
   EXPECT_TRUE(a->tryLock(rec, 1, LockKind::Exclusive));
+}
+
+// What a build needs to know that its temporary file is its own: a file
+// made new never replaces one that exists, a folder lists its entries, and
+// an open file keeps its id when its name is removed or given to another.
+TEST_F(EnvTest, CreateNewListAndIdentity) {
+  make("OLD.ntx", "old");
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env.open(dir.file("OLD.ntx"), OpenMode::CreateNew, f), EEXIST);
+  ASSERT_EQ(::symlink("nowhere", dir.file("LINK").c_str()), 0);
+  EXPECT_EQ(env.open(dir.file("LINK"), OpenMode::CreateNew, f), EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+  ASSERT_EQ(env.open(dir.file("NEW"), OpenMode::CreateNew, f), 0);
+  EXPECT_EQ(f->writeAt(0, "abc", 3), 0);
+
+  std::vector<std::string> names = {"stale"};
+  ASSERT_EQ(env.listDir(dir.path(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LINK", "NEW", "OLD.ntx"}));
+  EXPECT_EQ(env.listDir(dir.file("none"), names), ENOENT);
+
+  FileId open, named, other;
+  ASSERT_EQ(f->identity(open), 0);
+  ASSERT_EQ(env.identity(dir.file("NEW"), named), 0);
+  EXPECT_EQ(open, named);
+  ASSERT_EQ(env.identity(dir.file("OLD.ntx"), other), 0);
+  EXPECT_FALSE(open == other);
+  ASSERT_EQ(env.remove(dir.file("NEW")), 0);
+  EXPECT_EQ(env.identity(dir.file("NEW"), named), ENOENT);
+  ASSERT_EQ(env.rename(dir.file("OLD.ntx"), dir.file("NEW")), 0);
+  ASSERT_EQ(env.identity(dir.file("NEW"), named), 0);
+  EXPECT_EQ(named, other);
+  FileId still;
+  ASSERT_EQ(f->identity(still), 0);
+  EXPECT_EQ(still, open);
+}
+
+TEST(TempNames, BesideAFileAndRecognised) {
+  const std::string name = tempNameBeside("/shop/B.ntx");
+  ASSERT_EQ(name.rfind("/shop/B.ntx.~", 0), 0u);
+  EXPECT_TRUE(isTempNameBeside("B.ntx", name.substr(6)));
+  const struct {
+    const char* entry;
+    bool beside;
+  } cases[] = {
+      {"B.ntx.~0123abcd", true},  {"b.NTX.~89ABCDEF", true},  {"BB.ntx.~0123abcd", false},
+      {"B.ntx.~xyz", false},      {"B.ntx.~0123abc", false},  {"B.ntx.~0123abcde", false},
+      {"B.ntx.~0123abcg", false}, {"B.ntx-~0123abcd", false}, {"B.ntx", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isTempNameBeside("B.ntx", c.entry), c.beside) << c.entry;
 }
 
 TEST(MappingPolicy, OnlyFileSystemsKnownToBeLocal) {

@@ -102,6 +102,13 @@ class PosixFile : public File {
     ::fcntl(fd_, F_OFD_SETLK, &fl);
   }
 
+  int identity(FileId& out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    out = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return 0;
+  }
+
   void prepareStores(uint64_t off, uint64_t len) override {
     if (!shared_ || !sharedWritable_ || len == 0 || off >= sharedLen_) return;
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -198,6 +205,7 @@ int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY; break;
     case OpenMode::AppendExisting: flags |= O_WRONLY | O_APPEND | O_NOCTTY; break;
@@ -231,6 +239,29 @@ int PosixEnv::rename(const std::string& from, const std::string& to) {
 
 int PosixEnv::makeDir(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int PosixEnv::listDir(const std::string& path, std::vector<std::string>& out) {
+  out.clear();
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return errno;
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") out.emplace_back(name);
+  }
+  const int rc = errno;
+  ::closedir(d);
+  return rc;
+}
+
+int PosixEnv::identity(const std::string& path, FileId& out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  out = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return 0;
 }
 
 int PosixEnv::syncDir(const std::string& path) {

@@ -68,8 +68,13 @@ class NtxIndex {
   // Writes a complete new index file at `path` holding the keys of `batch`
   // (any order; sorted here by key, then recno). batch.keySize is the key
   // size written. The file is written beside `path` under a
-  // temporary name, synced and renamed into place, so `path` is at every
-  // instant the complete old file or the complete new one.
+  // temporary name (tempNameBeside), synced and renamed into place, so
+  // `path` is at every instant the complete old file or the complete new
+  // one. The temporary file is made new (OpenMode::CreateNew) and held by
+  // its build's lock (kBuildLockOffset) until it is renamed or removed;
+  // before writing it the build removes the temporary files of `path` left
+  // by builds that were killed (deadBuilds()). A build that fails removes
+  // its own temporary file.
   // With `unique` only the lowest recno of each key is written. Fails with
   // err EINVAL for a key size that leaves fewer than two keys per page
   // (above 330), and with err EACCES while another open file (another
@@ -150,6 +155,25 @@ class NtxIndex {
   // next successful call.
   virtual const Status& lastStatus() const = 0;
 };
+
+// The lock of a build on its temporary file: byte 0, exclusive, taken
+// without waiting right after the build made the file and held (by that
+// open file) until the file has been renamed into place or removed. A
+// temporary file of an index whose byte 0 can be locked has no build
+// writing it: its builder was killed, and the file is left over.
+inline constexpr uint64_t kBuildLockOffset = 0;
+
+// The temporary files of builds of the index `path` (entries of its folder
+// named as isTempNameBeside() says, beside the index's last name) whose
+// builder is gone. Each is opened and its build lock tried without
+// waiting: refused, a build is writing it and it is left alone; granted,
+// it is left over. With `remove` each left-over file is removed while the
+// lock is held (and only while its name still names the file that was
+// opened), so a build that runs at the same moment on another station
+// never loses its file. Returns the paths found left over (with `remove`:
+// those removed). Files that vanish or cannot be opened meanwhile are
+// passed over; a folder that cannot be read gives none.
+std::vector<std::string> deadBuilds(Env& env, const std::string& path, bool remove);
 
 // Walks the whole tree and checks every invariant: key order, page fill,
 // counts, children; fills `entries` with every (key, recno) in order.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/env/file_names.h"
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
 
@@ -111,7 +112,58 @@ int writeTree(const KeyBatch& batch, const fmt::Header& h, std::vector<uint32_t>
   }
 }
 
+// Fresh names tried for the temporary file before a build gives up.
+constexpr int kTempAttempts = 16;
+
+// Makes the build's temporary file beside `path`: a new file (no open of
+// it existed before), locked by the build, and still the file at its name
+// once locked. A build that clears left-over files may have opened it
+// between its creation and the lock and taken it for a dead build's: that
+// one is left to it and another name is made.
+int createBuildFile(Env& env, const std::string& path, std::string& tmp,
+                    std::unique_ptr<File>& out) {
+  int rc = EEXIST;
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    tmp = tempNameBeside(path);
+    std::unique_ptr<File> f;
+    rc = env.open(tmp, OpenMode::CreateNew, f);
+    if (rc == EEXIST) continue;
+    if (rc != 0) return rc;
+    FileId mine, named;
+    if (f->tryLock(kBuildLockOffset, 1, LockKind::Exclusive) && f->identity(mine) == 0 &&
+        env.identity(tmp, named) == 0 && mine == named) {
+      out = std::move(f);
+      return 0;
+    }
+    rc = EEXIST;
+  }
+  return rc;
+}
+
 }  // namespace
+
+std::vector<std::string> deadBuilds(Env& env, const std::string& path, bool remove) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> entries, dead;
+  if (env.listDir(folder, entries) != 0) return dead;
+  for (const std::string& entry : entries) {
+    if (!isTempNameBeside(name, entry)) continue;
+    const std::string file = joinPath(slash == std::string::npos ? "" : folder, entry);
+    std::unique_ptr<File> f;
+    if (env.open(file, OpenMode::ReadWrite, f) != 0) continue;
+    if (!f->tryLock(kBuildLockOffset, 1, LockKind::Exclusive)) continue;  // being written
+    if (remove) {
+      FileId opened, named;
+      if (f->identity(opened) != 0 || env.identity(file, named) != 0 || !(opened == named))
+        continue;
+      if (env.remove(file) != 0) continue;
+    }
+    dead.push_back(file);
+  }
+  return dead;
+}
 
 Status NtxIndex::build(Env& env, const std::string& path, std::string_view keyExpr,
                        uint16_t keyDecimals, bool unique, KeyBatch batch) {
@@ -175,13 +227,15 @@ Status NtxIndex::build(Env& env, const std::string& path, std::string_view keyEx
   }
   std::vector<SortItem>().swap(items);
 
-  const std::string tmp = tempNameBeside(path);
+  std::string tmp;
   std::unique_ptr<File> file;
-  int rc = env.open(tmp, OpenMode::Create, file);
+  int rc = createBuildFile(env, path, tmp, file);
   if (rc != 0) return Status{rc, false, "cannot create " + tmp};
+  deadBuilds(env, path, true);
+  // Removed while this build still holds its lock.
   auto fail = [&](int err, const char* what) {
-    file.reset();
     env.remove(tmp);
+    file.reset();
     return Status{err, false, std::string(what) + " " + path};
   };
   PageWriter writer(*file);
@@ -195,9 +249,9 @@ Status NtxIndex::build(Env& env, const std::string& path, std::string_view keyEx
   rc = file->writeAt(0, page, kPage);
   if (rc == 0) rc = file->sync();
   if (rc != 0) return fail(rc, "cannot write");
-  file.reset();
   rc = env.rename(tmp, path);
   if (rc != 0) return fail(rc, "cannot replace");
+  file.reset();
   rc = env.syncDir(path);
   if (rc != 0) return Status{rc, false, "cannot sync the folder of " + path};
   return Status{};
