@@ -584,7 +584,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p)) return false;
+      if (!loadPage(off, p) || !underParent(st, *p)) return false;
       // Binary search over the page's keys, its next step chosen without a
       // branch: the compared keys fall either way at random.
       int lo = 0, len = p->n;
@@ -608,7 +608,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p)) return false;
+      if (!loadPage(off, p) || !underParent(st, *p)) return false;
       st.push_back({p, 0});
       if (p->leaf) return true;
       off = p->children[0];
@@ -619,7 +619,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p)) return false;
+      if (!loadPage(off, p) || !underParent(st, *p)) return false;
       if (p->leaf) {
         st.push_back({p, p->n - 1});
         return true;
@@ -627,6 +627,27 @@ class NtxImpl final : public NtxIndex {
       st.push_back({p, p->n});
       off = p->children[static_cast<size_t>(p->n)];
     }
+  }
+
+  // A page reached from the last frame of `st` (through its child i) holds
+  // keys between the parent's keys on either side of that child: otherwise a
+  // page pointer leads into another part of the tree, and a descent or a
+  // step would pass over entries or come back to ones already passed.
+  // (Two compares a page; the keys within a page are in order when written.)
+  bool underParent(const Path& st, const Node& child) {
+    if (st.empty() || child.n == 0) return true;
+    const Node& parent = *st.back().node;
+    const int i = st.back().i;
+    const uint16_t ks = hdr_.keySize;
+    const bool lowOk = i <= 0 || fmt::compareEntry(child.key(0, ks), child.recnos.front(),
+                                                   parent.key(i - 1, ks),
+                                                   parent.recnos[static_cast<size_t>(i - 1)]) > 0;
+    const bool highOk = i >= parent.n || fmt::compareEntry(child.key(child.n - 1, ks), child.recnos.back(),
+                                                           parent.key(i, ks),
+                                                           parent.recnos[static_cast<size_t>(i)]) < 0;
+    if (lowOk && highOk) return true;
+    return corrupt("index page " + std::to_string(child.off) + " out of order under page " +
+                   std::to_string(parent.off));
   }
 
   // Pops finished pages until the last frame names a key; false at the end.

@@ -51,25 +51,34 @@ WorkArea::Landed WorkArea::loadEntry(const Order& o, const ntx::Entry& e) {
   return Landed::Record;
 }
 
-bool WorkArea::lockedRecordStands() {
+bool WorkArea::lockedRecordStands(bool onEntry) {
   Order* o = controlling();
   if (o == nullptr || eof_ || !o->idx->listsEveryRecord()) return true;
   for (;;) {
-    cur_.recno = recno_;
     // A key that cannot be worked out has had its own report; there is
     // nothing to look for.
-    if (!keyOf(*o, buf_.data(), cur_.key)) return true;
-    if (o->idx->contains(cur_)) {
+    if (!keyOf(*o, buf_.data(), keyA_)) return true;
+    // A station that changes a key holds the record's lock while it changes
+    // the index. So under the lock, the entry the area came by must name the
+    // record's key, unless that station has moved it meanwhile (then it is
+    // gone); and the record must stand at its key.
+    bool stands = true;
+    if (onEntry && keyA_ != cur_.key) stands = !o->idx->contains(cur_) && o->idx->lastStatus().ok();
+    if (stands) {
+      step_.key.assign(keyA_);
+      step_.recno = recno_;
+      stands = o->idx->contains(step_);
+    }
+    if (stands) {
+      cur_.key.assign(keyA_);
+      cur_.recno = recno_;
       curValid_ = true;
       return true;
     }
-    curValid_ = false;
     const ntx::Status& st = o->idx->lastStatus();
-    // Not there at all: a station that changes a key holds the record's
-    // lock while it changes the index, so the index is stale.
     Error e = st.ok() || st.corrupt ? corruptError(o->shown) : readError(o->shown, st.err);
     if (raiseChoice(withoutDefault(e)) != ErrorChoice::Retry) return false;
-    reloadRecord();
+    reloadRecord();  // cur_ keeps the entry the area came by
   }
 }
 

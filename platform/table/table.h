@@ -244,8 +244,10 @@ class WorkArea {
   enum class Landed { Record, Retry, Refused };
   Landed loadEntry(const Order& o, const ntx::Entry& e);
   // Under the record lock, the record as read again must stand in the
-  // controlling index at its key and number; false after a report.
-  bool lockedRecordStands();
+  // controlling index at its key and number, and the entry the area stood
+  // on (`onEntry`: cur_ held it before the record was read again) must be
+  // the record's. False after a report.
+  bool lockedRecordStands(bool onEntry);
   void updateOrders(const char* before);
   // Index builds (index_build.cpp).
   bool collectKeys(const expr::Expression& key, int bareField, uint16_t& keySize,

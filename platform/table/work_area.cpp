@@ -212,7 +212,8 @@ void WorkArea::releaseRecordLock() {
 bool WorkArea::rlock() {
   if (!require("DBRLOCK")) return false;
   writePending();
-  if (exclusive() || fileLocked_) return lockedRecordStands();
+  const bool onEntry = curValid_;
+  if (exclusive() || fileLocked_) return lockedRecordStands(onEntry);
   if (lockedRec_ == recno_ && lockedRec_ != 0) {
     reloadRecord();
   } else {
@@ -227,7 +228,7 @@ bool WorkArea::rlock() {
   }
   // A record that its index does not list where its key says is no record
   // to change: the lock is not kept, so nothing is written to it.
-  if (lockedRecordStands()) return true;
+  if (lockedRecordStands(onEntry)) return true;
   releaseRecordLock();
   return false;
 }
