@@ -62,7 +62,8 @@ int fieldOf(Runtime& rt, int area, std::string_view name) {
   return i;
 }
 
-void lockedWrite(Runtime& rt, int field, std::string_view code) {
+void lockedWrite(Runtime& rt, int area, int field, std::string_view code) {
+  rt.db.select(area);
   tables::REC_LOCK(rt, 0);
   if (field >= 0) rt.db.area().putRaw(field, code);
 }

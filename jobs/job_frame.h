@@ -44,8 +44,10 @@ int fieldOf(Runtime& rt, std::string_view name);
 // The same for the table of work area `area`; the current work area stays.
 int fieldOf(Runtime& rt, int area, std::string_view name);
 
-// Writes `code` into field `field` of the current record of work area 1
-// under its record lock: REC_LOCK(0), then the write.
-void lockedWrite(Runtime& rt, int field, std::string_view code);
+// Writes `code` into field `field` of the current record of work area
+// `area` under its record lock: selects the area (it stays selected),
+// REC_LOCK(0), then the write. A field of -1 (a missing field answered with
+// Default) writes nothing.
+void lockedWrite(Runtime& rt, int area, int field, std::string_view code);
 
 }  // namespace pos::jobs

@@ -21,14 +21,14 @@ void groupNamePass(Runtime& rt) {
   Value key;
   while (!items.eof()) {
     rt.con.pollBreak();
-    jobs::lockedWrite(rt, vend, kUnclassifiedCategory);
+    jobs::lockedWrite(rt, 1, vend, kUnclassifiedCategory);
     // The whole field text of the item's group code, read from area 1 after
     // the lock, which read the record again.
     key = Value(items.raw(group));
     rt.db.select(3);
     if (groups.seek(key) && matchesGroupPrefix(groups.raw(name))) {
       rt.db.select(1);
-      jobs::lockedWrite(rt, vend, kGroupPrefixCategory);
+      jobs::lockedWrite(rt, 1, vend, kGroupPrefixCategory);
     }
     rt.db.select(1);
     items.unlock();
@@ -74,7 +74,7 @@ void rulePass(Runtime& rt) {
       // The found record's KODE stays in work area 2's record while area 1
       // locks and writes.
       rt.db.select(1);
-      jobs::lockedWrite(rt, vend, categories.raw(kode));
+      jobs::lockedWrite(rt, 1, vend, categories.raw(kode));
       items.unlock();
     }
     rt.db.select(1);
@@ -85,7 +85,7 @@ void rulePass(Runtime& rt) {
     std::size_t next = 0;
     while (next < holding.size()) {
       const Rule& applied = *holding[next++];
-      jobs::lockedWrite(rt, vend, applied.code);
+      jobs::lockedWrite(rt, 1, vend, applied.code);
       // Locking reads the record again. When another station changed the
       // name or the barcode meanwhile, the rules after this one are tested
       // on the fields as they now stand.

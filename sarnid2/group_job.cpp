@@ -15,7 +15,7 @@ void groupPass(Runtime& rt) {
     rt.con.pollBreak();
     rt.db.select(1);
     const bool listed = matchesGroupCode(items.raw(group));
-    jobs::lockedWrite(rt, vend, listed ? kListedGroupCategory : kOtherGroupCategory);
+    jobs::lockedWrite(rt, 1, vend, listed ? kListedGroupCategory : kOtherGroupCategory);
     items.unlock();
     rt.db.select(1);
     items.skip(1);

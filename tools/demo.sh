@@ -6,9 +6,18 @@
 # benchmarks (tools/test.sh adds them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-job=${1:-sarnid}
-items=${2:-2000}
-case "$job" in sarnid|sarnid2) ;; *) echo "usage: $0 [sarnid|sarnid2] [items]" >&2; exit 2;; esac
+usage="usage: $0 [sarnid|sarnid2] [items, 10 to 1000000]"
+# Every argument is checked before anything is installed, built or removed.
+(($# <= 2)) || { echo "$usage" >&2; exit 2; }
+job=${1-sarnid}
+items=${2-2000}
+case "$job" in sarnid|sarnid2) ;; *) echo "$usage" >&2; exit 2;; esac
+# A whole number within what make_shop takes for --items (10 to 1000000);
+# leading zeros are read as decimal, as make_shop reads them.
+if [[ ! $items =~ ^0*[0-9]{1,7}$ ]] || ((10#$items < 10 || 10#$items > 1000000)); then
+  echo "$usage" >&2
+  exit 2
+fi
 bash tools/install-deps.sh
 first=()
 [ -f build/CMakeCache.txt ] || first=(-DPOS_TESTS=OFF -DPOS_BENCH=OFF)

@@ -111,6 +111,18 @@ std::string capability(const char* name) {
   return out;
 }
 
+// False when the terminfo entry of `type` is known and has no cursor
+// addressing (cup), as "dumb": the screen could not be drawn. Read before
+// curses takes the terminal, so that nothing is written to it; an unknown
+// type is left to newterm(), which refuses it.
+bool canPlaceCursor(const char* type) {
+  int status = 0;
+  if (::setupterm(type, STDOUT_FILENO, &status) != OK) return true;
+  const bool can = !capability("cup").empty();
+  ::del_curterm(cur_term);
+  return can;
+}
+
 // Writes all of `bytes` to the terminal, past the buffers of curses and
 // stdio (both are flushed before).
 void writeOut(std::string_view bytes) {
@@ -254,6 +266,11 @@ std::string CursesTerminal::tooSmallMessage(int cols, int rows) {
          std::to_string(cols) + " x " + std::to_string(rows) + ".";
 }
 
+std::string CursesTerminal::noCursorMessage(std::string_view term) {
+  return "This terminal type cannot place its cursor (TERM=" + std::string(term) +
+         "). Start the program in one that can, such as the Linux console or xterm.";
+}
+
 bool CursesTerminal::bellHasPitch(std::string_view term) { return term.substr(0, 5) == "linux"; }
 
 std::string CursesTerminal::pitchedBell(int hz, int ms) {
@@ -290,6 +307,12 @@ std::unique_ptr<CursesTerminal> CursesTerminal::open() {
   if (::tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gHaveModes = 1;
   const char* termType = std::getenv("TERM");  // the type newterm() takes
   const std::string term = termType != nullptr ? termType : "";
+  if (!canPlaceCursor(termType)) {
+    impl->handled.clear();
+    gHaveModes = 0;
+    gOwned = false;
+    throw TerminalOpenError(noCursorMessage(term));
+  }
   impl->screen = ::newterm(nullptr, stdout, stdin);
   if (impl->screen == nullptr) {
     impl->handled.clear();

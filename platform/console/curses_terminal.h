@@ -5,14 +5,16 @@
 //    (no echo, no line buffering, Ctrl+C as a key), the alternate screen,
 //    colours. It throws TerminalOpenError with a message for the user when
 //    the terminal cannot serve, e.g. "This program needs a terminal of at
-//    least 80 columns and 25 rows; this one has 70 x 20."
+//    least 80 columns and 25 rows; this one has 70 x 20." A terminal type
+//    whose terminfo entry cannot place the cursor (cup), as "dumb", is
+//    refused as well, before anything is written to the terminal.
 //  - Tones: on the Linux console (TERM linux or one of its variants) the
 //    bell sounds at the tone's pitch and for its length, set with the
 //    console's own sequences and set back to the console's defaults right
 //    after the bell, in the same write: the console takes both when the bell
 //    rings, so no later tone, program or kill finds them changed. Elsewhere
 //    a tone rings the terminal's plain bell.
-//  - A terminal without an alternate screen (TERM dumb, linux) keeps the
+//  - A terminal without an alternate screen (TERM linux, vt100) keeps the
 //    program's last screen: on the way out the cursor moves to a line of
 //    its own below it, so that the error output and the shell start there.
 //  - Cells show as the Unicode glyphs of their CP437 bytes in 16 foreground
@@ -56,6 +58,8 @@ class CursesTerminal : public Terminal {
 
   // The message for a terminal smaller than the screen model.
   static std::string tooSmallMessage(int cols, int rows);
+  // The message for a terminal type without cursor addressing.
+  static std::string noCursorMessage(std::string_view term);
   // Whether the terminal type `term` is the Linux console, whose bell takes
   // a pitch and a length.
   static bool bellHasPitch(std::string_view term);

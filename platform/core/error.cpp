@@ -16,7 +16,20 @@ std::string errorMessage(const Error& e) {
   } else if (!e.operation.empty()) {
     m += ": " + e.operation;
   }
-  return m;
+  return visibleText(m);
+}
+
+std::string visibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\0') {
+      out += kNulMark;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 Error baseError(int genCode, int subCode, std::string description, std::string operation,

@@ -14,6 +14,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pos {
 
@@ -71,8 +72,13 @@ Error noVariableError(std::string name);
 
 // The message line of the default handler:
 // "Error DBFNTX/1001  Open error: MASTPOS.dbf" and, when there is an
-// operating-system code, "(DOS Error 2)" as a second part.
+// operating-system code, "(DOS Error 2)" as a second part. The line is
+// whole text, shown alike in the alert and in the error output: a NUL byte
+// of a name (the file "LPT1\0x") shows as kNulMark ("LPT1^@x").
 std::string errorMessage(const Error& e);
+inline constexpr std::string_view kNulMark = "^@";
+// `text` with each NUL byte written as kNulMark.
+std::string visibleText(std::string_view text);
 std::string osErrorPart(const Error& e);  // "" or "(DOS Error n)"
 
 class ErrorHandler {

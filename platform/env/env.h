@@ -7,6 +7,16 @@
 // value otherwise (ENOENT, EACCES, EAGAIN, ...). Callers turn these into
 // errors of the default error handler; the errno is what the alert shows as
 // the operating-system error code.
+//
+// Paths holding a NUL byte: the system takes a path as a C string and would
+// act on the part before the NUL, another file than the one named. Every
+// call that takes a path refuses such a path before any system call: open,
+// remove, rename (either path), makeDir and syncDir return EINVAL, exists()
+// is false and resolve() returns the path as written (backslashes read as
+// slashes), for the open that follows to refuse. EINVAL and not ENOENT:
+// nothing was looked for, and the caller's Open or Create error then shows
+// "(DOS Error 22)", an invalid name, where ENOENT would tell the user to
+// put back a file that no folder can hold.
 #pragma once
 
 #include <cstddef>
@@ -353,6 +363,10 @@ std::string tempNameBeside(const std::string& path);
 // as file names are (so "b.NTX.~0a1b2c3d" is one beside "B.ntx", and
 // "BB.ntx.~0a1b2c3d" or "B.ntx.~xyz" are not).
 bool isTempNameBeside(std::string_view name, std::string_view entry);
+
+// True when `path` holds a NUL byte: such a path names no file (see the
+// error convention above).
+bool holdsNul(std::string_view path);
 
 // The real operating system; the clock is given (RealClock for programs).
 class PosixEnv : public Env {

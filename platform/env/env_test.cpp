@@ -93,6 +93,47 @@ TEST_F(EnvTest, EveryPartOfAPathMatchesWithoutRegardToCase) {
   EXPECT_EQ(env.resolve(dir.file("sub/NEW.DBF")), dir.file("Sub/New.dbf"));
 }
 
+// A path holding a NUL byte names no file: every call refuses it before
+// the system sees it, so nothing happens to the file that the part before
+// the NUL names (it exists here, under that exact name, beside a folder).
+TEST_F(EnvTest, APathHoldingANulIsRefusedWithoutTouchingAnyFile) {
+  using namespace std::string_literals;
+  make("LPT1", "printed");
+  ASSERT_EQ(env.makeDir(dir.file("sub")), 0);
+  const auto listing = [&] {
+    std::string out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+      out += e.path().string() + (e.is_directory() ? "/" : "=" + std::to_string(e.file_size()));
+      out += "\n";
+    }
+    return out;
+  };
+  const std::string before = listing();
+  const std::string bad = dir.file("LPT1\0../sub/x"s);
+  const std::string folder = dir.file("sub\0x"s);
+  EXPECT_EQ(env.resolve(bad), bad);
+  const std::string dos = dir.path() + "\\" + "LPT1\0\\x"s;
+  EXPECT_EQ(env.resolve(dos), dir.file("LPT1\0/x"s));
+  EXPECT_FALSE(env.exists(bad));
+  for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create, OpenMode::Output,
+                        OpenMode::Append, OpenMode::AppendExisting}) {
+    std::unique_ptr<File> f;
+    EXPECT_EQ(env.open(bad, mode, f), EINVAL) << int(mode);
+    EXPECT_EQ(f, nullptr);
+  }
+  EXPECT_EQ(env.remove(bad), EINVAL);
+  EXPECT_EQ(env.rename(bad, dir.file("moved")), EINVAL);
+  EXPECT_EQ(env.rename(dir.file("LPT1"), bad), EINVAL);
+  EXPECT_EQ(env.makeDir(folder), EINVAL);
+  EXPECT_EQ(env.syncDir(dir.file("sub\0x/y"s)), EINVAL);
+  EXPECT_EQ(listing(), before);
+  std::unique_ptr<File> f;
+  ASSERT_EQ(env.open(dir.file("LPT1"), OpenMode::Read, f), 0);
+  uint64_t size = 0;
+  EXPECT_EQ(f->size(size), 0);
+  EXPECT_EQ(size, 7u);
+}
+
 TEST_F(EnvTest, LocksBelongToTheOpenFileLikeTwoStations) {
   auto a = make("T.DBF", "data");
   std::unique_ptr<File> b;

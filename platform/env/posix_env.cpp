@@ -199,7 +199,10 @@ std::string entryMatching(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+bool holdsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 int PosixEnv::open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) {
+  if (holdsNul(path)) return EINVAL;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
@@ -225,19 +228,23 @@ std::string PosixEnv::variable(const std::string& name) {
 }
 
 bool PosixEnv::exists(const std::string& path) {
+  if (holdsNul(path)) return false;
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int PosixEnv::remove(const std::string& path) {
+  if (holdsNul(path)) return EINVAL;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixEnv::rename(const std::string& from, const std::string& to) {
+  if (holdsNul(from) || holdsNul(to)) return EINVAL;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixEnv::makeDir(const std::string& path) {
+  if (holdsNul(path)) return EINVAL;
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
@@ -265,6 +272,7 @@ int PosixEnv::identity(const std::string& path, FileId& out) {
 }
 
 int PosixEnv::syncDir(const std::string& path) {
+  if (holdsNul(path)) return EINVAL;
   int fd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int rc = ::fsync(fd) == 0 ? 0 : errno;
@@ -276,6 +284,7 @@ std::string PosixEnv::resolve(const std::string& written) {
   std::string path = written;
   for (auto& c : path)
     if (c == '\\') c = '/';
+  if (holdsNul(path)) return path;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return path;
   // Part by part: `out` is the path matched so far, ending in a slash

@@ -73,10 +73,16 @@ std::string wrapMessage(std::string_view message, std::size_t columns) {
   }
 }
 
+void writeErrorText(std::string_view text) {
+  // Written by its length: a C string would end at a NUL byte.
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void writeStartMessage(std::string_view message) {
   std::string text = wrapMessage(message);
   if (text.empty() || text.back() != '\n') text.push_back('\n');
-  std::fputs(text.c_str(), stderr);
+  writeErrorText(text);
 }
 
 int runProgram(const std::function<void(Runtime&)>& setup,
@@ -98,7 +104,7 @@ int runProgram(const std::function<void(Runtime&)>& setup,
     con.present();
   }
   term->close();
-  if (!errors.empty()) std::fputs(errors.c_str(), stderr);
+  writeErrorText(errors);
   return code;
 }
 

@@ -34,5 +34,7 @@ int runMain(Env& env, Console& con, const std::function<void(Runtime&)>& setup,
 inline constexpr std::size_t kMessageColumns = 79;
 std::string wrapMessage(std::string_view message, std::size_t columns = kMessageColumns);
 void writeStartMessage(std::string_view message);
+// Writes `text` whole to the error output, NUL bytes included.
+void writeErrorText(std::string_view text);
 
 }  // namespace pos

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/console/keys.h"
 #include "platform/runtime/routine.h"
 
 namespace pos {
@@ -242,6 +243,13 @@ ErrorChoice Runtime::DefaultHandler::raise(const Error& e) {
   throw ProgramEnd{1};
 }
 
+namespace {
+
+// The widest message line the alert shows; a longer one is cut.
+constexpr size_t kAlertTextColumns = 70;
+
+}  // namespace
+
 int alertBox(Console& con, const std::vector<std::string>& lines,
              const std::vector<std::string>& choices) {
   std::string saved = con.saveScreen();
@@ -252,19 +260,22 @@ int alertBox(Console& con, const std::vector<std::string>& lines,
   size_t buttons = 0;
   for (const auto& c : choices) buttons += c.size() + 4;
   size_t inner = buttons;
-  for (const auto& l : lines) inner = std::max(inner, std::min<size_t>(l.size(), 70));
+  for (const auto& l : lines) inner = std::max(inner, std::min(l.size(), kAlertTextColumns));
   int width = static_cast<int>(inner) + 4;
   int height = static_cast<int>(lines.size()) + 4;
-  int top = (25 - height) / 2, left = (80 - width) / 2;
+  int top = (Screen::kRows - height) / 2, left = (Screen::kCols - width) / 2;
   int bottom = top + height - 1, right = left + width - 1;
 
   con.setColor("W+/R,W+/B");
   con.clear(top, left, bottom, right);
   con.box(top, left, bottom, right, 2);
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string l = lines[i].substr(0, 70);
+    std::string l = lines[i].substr(0, kAlertTextColumns);
     con.say(top + 1 + static_cast<int>(i), left + (width - static_cast<int>(l.size())) / 2, l);
   }
+  // The alert reads its keys itself, not through the modal loop of the
+  // user interface: no hot key runs while it waits.
+  const int count = static_cast<int>(choices.size());
   int sel = 0;
   int buttonRow = bottom - 1;
   for (;;) {
@@ -279,9 +290,9 @@ int alertBox(Console& con, const std::vector<std::string>& lines,
     auto key = con.readKey(-1);
     if (!key) continue;
     int k = *key;
-    if (k == 13) break;
-    if (k == 4 || k == 9) sel = (sel + 1) % static_cast<int>(choices.size());
-    if (k == 19) sel = (sel + static_cast<int>(choices.size()) - 1) % static_cast<int>(choices.size());
+    if (k == keys::Enter) break;
+    if (k == keys::Right || k == keys::Tab) sel = (sel + 1) % count;
+    if (k == keys::Left) sel = (sel + count - 1) % count;
     bool letter = false;
     for (size_t i = 0; i < choices.size(); ++i) {
       if (k > 0 && k < 256 && std::toupper(k) == choices[i][0]) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/console/keys.h"
 #include "platform/runtime/program.h"
 #include "platform/testing/dbf_writer.h"
 #include "platform/testing/recording_handler.h"
@@ -293,23 +294,32 @@ std::vector<std::string> buttons(const Screen& shown) {
 TEST(Runtime, AlertOffersOnlyWhatTheErrorAllowsAndRetryRepeats) {
   struct Case {
     bool canRetry, canDefault;
-    int key;
+    std::vector<int> keys;
     std::vector<std::string> shown;
     std::optional<ErrorChoice> answer;  // none: Quit ends the program
   } cases[] = {
-      {false, false, 'Q', {"Quit"}, std::nullopt},
-      {true, false, 'R', {"Quit", "Retry"}, ErrorChoice::Retry},
-      {false, true, 'D', {"Quit", "Default"}, ErrorChoice::Default},
-      {true, true, 'D', {"Quit", "Retry", "Default"}, ErrorChoice::Default},
-      // Right arrow moves to the next choice, Enter takes it.
-      {true, true, 4, {"Quit", "Retry", "Default"}, ErrorChoice::Retry},
+      {false, false, {'Q'}, {"Quit"}, std::nullopt},
+      {true, false, {'r'}, {"Quit", "Retry"}, ErrorChoice::Retry},
+      {false, true, {'D'}, {"Quit", "Default"}, ErrorChoice::Default},
+      {true, true, {'D'}, {"Quit", "Retry", "Default"}, ErrorChoice::Default},
+      // Right arrow and Tab move to the next choice, Left to the one
+      // before, both round the row; Enter takes the highlighted one.
+      {true, true, {keys::Right, keys::Enter}, {"Quit", "Retry", "Default"}, ErrorChoice::Retry},
+      {true, true, {keys::Tab, keys::Tab, keys::Enter}, {"Quit", "Retry", "Default"},
+       ErrorChoice::Default},
+      {true, false, {keys::Tab, keys::Tab, keys::Enter}, {"Quit", "Retry"}, std::nullopt},
+      {true, true, {keys::Left, keys::Enter}, {"Quit", "Retry", "Default"}, ErrorChoice::Default},
+      {true, true, {keys::Right, keys::Left, keys::Enter}, {"Quit", "Retry", "Default"},
+       std::nullopt},
+      // A key that is no choice's letter nor a move changes nothing.
+      {true, true, {keys::Esc, 'x', keys::Down, keys::Enter}, {"Quit", "Retry", "Default"},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     testing::Rig rig;
     std::vector<std::vector<std::string>> seen;
     rig.con.setWaitHook([&] { seen.push_back(buttons(rig.con.screen())); });
-    rig.term.pushKey(c.key);
-    if (c.key == 4) rig.term.pushKey(13);
+    for (int k : c.keys) rig.term.pushKey(k);
     Error e = baseError(EG_OPEN, 1001, "Open error", "");
     e.canRetry = c.canRetry;
     e.canDefault = c.canDefault;

@@ -151,6 +151,23 @@ e2e_expect_sums() {
   [[ $1 == "$after" ]] || fail "the shop's files changed: $(diff <(echo "$1") <(echo "$after"))"
 }
 
+# Every file of the shop folder with its checksum: a file made, removed or
+# changed (B.ntx written, a marker byte set back) shows.
+e2e_shop_files() { (cd "$SHOP" && find . -type f -print0 | sort -z | xargs -0r md5sum); }
+
+# The listing again, compared with the one taken before.
+e2e_expect_files() {
+  local after
+  after=$(e2e_shop_files)
+  [[ $1 == "$after" ]] || fail "the shop folder changed: $(diff <(echo "$1") <(echo "$after"))"
+}
+
+# e2e_mark_locked FILE: the suite's "table locked" marker 0x1A as the first
+# byte of FILE in the shop, which a job that opens the table sets back.
+e2e_mark_locked() {
+  printf '\x1a' | dd of="$SHOP/$1" bs=1 count=1 conv=notrunc status=none
+}
+
 checker() { "${E2E_PROG[checker]}" "$@"; }
 checker_quiet() { "${E2E_PROG[checker]}" "$@" >/dev/null 2>&1; }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cancel at the first key wait on a terminal without an alternate screen
-# (TERM dumb), whose last screen stays: the error output, shown on the
+# (TERM linux), whose last screen stays: the error output, shown on the
 # terminal, starts on a line of its own below the prompt, which stays whole;
 # exit code 0; echo and canonical input on again.
 #
@@ -23,7 +23,9 @@ e2e_wait_exit 10
 e2e_expect_rc 0
 e2e_wait 10 "the shell's output after the program" pane_has "AFTER-RUN-MARK"
 
-e2e_rows
+# The pane with the rows scrolled out at its top: the error output and the
+# shell's lines below a screen of 25 rows push its first rows up.
+mapfile -t ROWS < <(e2e_pane -S - | sed 's/ *$//')
 prompt=-1 cancelled=-1
 for i in "${!ROWS[@]}"; do
   [[ ${ROWS[i]} == "Press any key to continue..." ]] && prompt=$i
