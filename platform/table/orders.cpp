@@ -111,17 +111,23 @@ void WorkArea::updateOrders(const char* before) {
       eng_.releaseReadLocks();
       released = true;
     }
-    step_.recno = recno_;
-    ntx::Status st;
-    if (before != nullptr) {
-      step_.key = keyA_;
-      st = o.idx->remove(step_);
+    // Both steps do nothing when already done, so Retry repeats both. An
+    // index left without the change would be stale: no Default.
+    for (;;) {
+      step_.recno = recno_;
+      ntx::Status st;
+      if (before != nullptr) {
+        step_.key = keyA_;
+        st = o.idx->remove(step_);
+      }
+      if (st.ok()) {
+        step_.key = keyB_;
+        st = o.idx->insert(step_);
+      }
+      if (st.ok()) break;
+      Error e = st.corrupt ? corruptError(o.shown) : writeError(o.shown, st.err);
+      if (raiseChoice(withoutDefault(e)) != ErrorChoice::Retry) break;
     }
-    if (st.ok()) {
-      step_.key = keyB_;
-      st = o.idx->insert(step_);
-    }
-    if (!st.ok()) raise(st.corrupt ? corruptError(o.shown) : writeError(o.shown, st.err));
     if (static_cast<int>(i) + 1 == ctrl_) {
       cur_.key = keyB_;
       cur_.recno = recno_;

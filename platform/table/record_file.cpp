@@ -163,7 +163,7 @@ bool RecordFile::read(uint32_t r, char* dst) {
       if (got < hdr_.recLen) std::memset(dst + got, ' ', hdr_.recLen - got);
       return true;
     }
-    if (errors_.raise(readError(shown_, rc)) != ErrorChoice::Retry) {
+    if (errors_.raise(withoutDefault(readError(shown_, rc))) != ErrorChoice::Retry) {
       std::memset(dst, ' ', hdr_.recLen);
       return false;
     }
@@ -179,7 +179,7 @@ bool RecordFile::write(uint32_t r, const char* src) {
     }
     int rc = file_->writeAt(recordOffset(r), src, hdr_.recLen);
     if (rc == 0) return true;
-    if (errors_.raise(writeError(shown_, rc)) != ErrorChoice::Retry) return false;
+    if (errors_.raise(withoutDefault(writeError(shown_, rc))) != ErrorChoice::Retry) return false;
   }
 }
 
@@ -229,7 +229,7 @@ void RecordFile::prepareWrites() {
 void RecordFile::sync() {
   int rc;
   while (!readOnly_ && (rc = file_->sync()) != 0) {
-    if (errors_.raise(writeError(shown_, rc)) != ErrorChoice::Retry) break;
+    if (errors_.raise(withoutDefault(writeError(shown_, rc))) != ErrorChoice::Retry) break;
   }
 }
 

@@ -29,8 +29,11 @@
 // append harmless. Where the file is not mapped, or the mapping cannot
 // grow, records are read and written with one call each.
 //
-// Errors: a failed read or write is reported to the error handler as a
-// read or write error of the table (Retry tries again).
+// Errors: a failed read, write or sync is reported to the error handler as
+// a read or write error of the table, with Retry (which tries again) and no
+// Default: a record read as blanks would be written back over the record,
+// and a change dropped or a commit not made would let a batch job report
+// success for work it did not do.
 #pragma once
 
 #include <cstdint>

@@ -9,9 +9,9 @@
 //
 //   "Open error"            DBFNTX/1001  file + OS code   Retry, Default
 //   "Create error"          DBFNTX/1004  file (+ OS code) Retry, Default
-//   "Read error"            DBFNTX/1010  file + OS code   Retry, Default
-//   "Write error"           DBFNTX/1011  file + OS code   Retry, Default
-//   "Corruption detected"   DBFNTX/1012  file             Retry, Default
+//   "Read error"            DBFNTX/1010  file + OS code   Retry, Default *
+//   "Write error"           DBFNTX/1011  file + OS code   Retry, Default *
+//   "Corruption detected"   DBFNTX/1012  file             Retry, Default *
 //   "Data type error"       DBFNTX/1020  field name       -
 //   "Write not allowed"     DBFNTX/1025  file (read-only) -
 //   "Alias does not exist"  BASE/1002    the alias        Retry
@@ -19,8 +19,23 @@
 //   "Alias already in use"  DBCMD/2015   the alias        Default
 //   "Workarea not indexed"  DBCMD/2020   the operation    -
 //   "Argument error"        DBCMD/2021   the operation    -
+// * Default only when opening a table or an index, or building an index.
+// Met while moving through a table, seeking, locking a record, reading or
+// writing a record, keeping an index up to date or committing, these offer
+// Retry alone: no default value lets a walk go on soundly (it would skip
+// entries or act on the wrong record), nor a change be dropped while its
+// caller goes on as if it were made.
 // When a handler returns from an error that allows neither choice, the
 // operation does nothing.
+//
+// Damage that the engine stops at (a crash between a record and its index,
+// a bad copy): a record number from an index outside 1..count; a step in
+// index order that does not move on in (key, record number), or an index
+// page whose keys lie outside its parent's; and, under a record lock, a
+// record that its controlling index does not list at its key and number,
+// or an entry the area came by that names a record of another key. A
+// station that changes a key holds the record's lock while it changes the
+// index, so under the lock these mean a stale index.
 //
 // Sharing (all locks are open-file-description locks, so two work areas of
 // one program behave like two stations):

@@ -311,7 +311,7 @@ void WorkArea::commit() {
   for (auto& o : orders_) {
     int rc;
     while (!readOnly() && (rc = o->idx->sync()) != 0) {
-      if (raiseChoice(writeError(o->shown, rc)) != ErrorChoice::Retry) break;
+      if (raiseChoice(withoutDefault(writeError(o->shown, rc))) != ErrorChoice::Retry) break;
     }
   }
 }
