@@ -24,9 +24,9 @@
 #   7      sarnid2/ sarnid/   the programs                 jobs, library and below;
 #                                                          never each other
 #   -      platform/testing   test support, tests only     the platform
-#   8      tests/             end-to-end tests and their   every floor above and
-#                             programs                     platform/testing; never
-#                                                          tools/ or bench/
+#   8      tests/             end-to-end tests and their   every folder listed
+#                             programs                     above; never tools/ or
+#                                                          bench/
 #
 # screen and tables are the helpers every subsystem may use; otherwise a
 # subsystem reaches another only by calling a routine by name. Tests (files
