@@ -12,26 +12,48 @@ struct DateTextsTest : DialogsTest {
   Value call(const char* routine, Args args) { return rt.call(routine, std::move(args)); }
 };
 
+// The day names by weekday, Sunday first, and the month names.
+const std::vector<std::string> kDayNames = {"Minggu", "Senin", "Selasa", "Rabu",
+                                            "Kamis",  "Jumat", "Sabtu"};
+const std::vector<std::string> kMonthNames = {"Januari", "Februari", "Maret",     "April",
+                                              "Mei",     "Juni",     "Juli",      "Agustus",
+                                              "September", "Oktober", "Nopember", "Desember"};
+
+// A stem and a number from 1: "HARI1".
+std::string numbered(std::string stem, size_t i) { return stem += std::to_string(i + 1); }
+
 TEST_F(DateTextsTest, HariWritesTheDayAndDateLineOnTheLastRow) {
   struct Case {
     WallTime today;
-    std::string day;   // from column 0
-    std::string date;  // from column 9
+    std::string day;   // from column 1, followed by ","
+    std::string date;  // from column 10
   };
+  // Every month, and every weekday at least once.
   const std::vector<Case> cases = {
-      {{2025, 1, 5, 10, 0, 0}, ".Minggu,..", ". 5 Januari 2025."},
-      {{2026, 11, 27, 10, 0, 0}, ".Jumat,...", ".27 Nopember 2026."},
-      {{2024, 2, 29, 10, 0, 0}, ".Kamis,...", ".29 Februari 2024."},
-      {{2026, 12, 14, 10, 0, 0}, ".Senin,...", ".14 Desember 2026."},
+      {{2025, 1, 5, 10, 0, 0}, "Minggu", " 5 Januari 2025"},
+      {{2025, 2, 10, 10, 0, 0}, "Senin", "10 Februari 2025"},
+      {{2025, 3, 4, 10, 0, 0}, "Selasa", " 4 Maret 2025"},
+      {{2025, 4, 16, 10, 0, 0}, "Rabu", "16 April 2025"},
+      {{2025, 5, 1, 10, 0, 0}, "Kamis", " 1 Mei 2025"},
+      {{2025, 6, 13, 10, 0, 0}, "Jumat", "13 Juni 2025"},
+      {{2025, 7, 5, 10, 0, 0}, "Sabtu", " 5 Juli 2025"},
+      {{2025, 8, 10, 10, 0, 0}, "Minggu", "10 Agustus 2025"},
+      {{2025, 9, 1, 10, 0, 0}, "Senin", " 1 September 2025"},
+      {{2025, 10, 14, 10, 0, 0}, "Selasa", "14 Oktober 2025"},
+      {{2025, 11, 5, 10, 0, 0}, "Rabu", " 5 Nopember 2025"},
+      {{2025, 12, 11, 10, 0, 0}, "Kamis", "11 Desember 2025"},
+      {{2026, 11, 27, 10, 0, 0}, "Jumat", "27 Nopember 2026"},
+      {{2024, 2, 29, 10, 0, 0}, "Kamis", "29 Februari 2024"},
   };
   for (const Case& c : cases) {
     for (int col = 0; col < 80; ++col) rt.con.say(24, col, ".");
     rig.clock.setWallTime(c.today);
     EXPECT_EQ(call("HARI", {}), Value());
-    EXPECT_EQ(rig.row(24).substr(0, c.day.size()), c.day);
-    EXPECT_EQ(rig.row(24).substr(9, c.date.size()), c.date);
+    const std::string row = rig.row(24);
+    EXPECT_EQ(row.substr(0, 10), "." + c.day + "," + std::string(8 - c.day.size(), '.')) << c.date;
+    EXPECT_EQ(row.substr(9, c.date.size() + 2), "." + c.date + ".");
     EXPECT_EQ(rt.con.row(), 24);
-    EXPECT_EQ(rt.con.col(), 9 + static_cast<int>(c.date.size()) - 1);
+    EXPECT_EQ(rt.con.col(), 10 + static_cast<int>(c.date.size()));
   }
   // Nothing else on the row is cleared: a shorter day name leaves the end of
   // a longer one standing.
@@ -47,19 +69,22 @@ TEST_F(DateTextsTest, HariWritesTheDayAndDateLineOnTheLastRow) {
 TEST_F(DateTextsTest, HariAssignsItsNamesToTheCallersVariables) {
   rig.clock.setWallTime({2025, 1, 5, 10, 0, 0});
   rt.vars.makePublic("BUL") = Value("caller's");
+  for (size_t i = 0; i < kDayNames.size(); ++i) rt.vars.makePublic(numbered("HARI", i));
+  for (size_t i = 0; i < kMonthNames.size(); ++i) rt.vars.makePublic(numbered("BULAN", i));
   call("HARI", {});
   EXPECT_EQ(rt.var("BUL"), Value("Januari"));
+  for (size_t i = 0; i < kDayNames.size(); ++i)
+    EXPECT_EQ(rt.var(numbered("HARI", i)), Value(kDayNames[i]));
+  for (size_t i = 0; i < kMonthNames.size(); ++i)
+    EXPECT_EQ(rt.var(numbered("BULAN", i)), Value(kMonthNames[i]));
   EXPECT_FALSE(rt.vars.exists("HAR"));  // a new one lived until HARI returned
 }
 
 TEST_F(DateTextsTest, SeekhariNamesTheWeekday) {
-  const std::vector<std::pair<Date, std::string>> cases = {
-      {dateFromYmd(2025, 1, 5), "Minggu"}, {dateFromYmd(2025, 1, 6), "Senin"},
-      {dateFromYmd(2025, 1, 7), "Selasa"}, {dateFromYmd(2025, 1, 8), "Rabu"},
-      {dateFromYmd(2025, 1, 9), "Kamis"},  {dateFromYmd(2025, 1, 10), "Jumat"},
-      {dateFromYmd(2025, 1, 11), "Sabtu"}, {Date{}, " "},
-  };
-  for (const auto& [d, name] : cases) EXPECT_EQ(call("SEEKHARI", {Value(d)}), Value(name));
+  // Sunday 5 January 2025 and the six days after it.
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(call("SEEKHARI", {Value(dateFromYmd(2025, 1, 5 + i))}), Value(kDayNames[static_cast<size_t>(i)]));
+  EXPECT_EQ(call("SEEKHARI", {Value(Date{})}), Value(" "));
 }
 
 TEST_F(DateTextsTest, D2charCutsTheDateTextByPosition) {

@@ -1,7 +1,9 @@
 // e2e_checker: reads a shop folder with the table engine and checks the
 // category codes that the jobs left in MASTPOS against an independent
 // reference: the plain rule walks of the rule tables and a linear search of
-// GROUP and SARNID in place of the index seeks.
+// GROUP and SARNID in place of the index seeks. The rule tables are the
+// programs' own, from which the shop maker draws the items' names; the
+// programs' example tests pin their contents.
 //
 //   e2e_checker verify-sarnid DIR     every item holds the code sarnid gives it
 //   e2e_checker verify-sarnid2 DIR    every item holds the code sarnid2 gives it

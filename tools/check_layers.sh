@@ -24,18 +24,37 @@
 #   7      sarnid2/ sarnid/   the programs                 jobs, library and below;
 #                                                          never each other
 #   -      platform/testing   test support, tests only     the platform
+#   8      tests/             end-to-end tests and their   every folder listed
+#                             programs                     above; never tools/ or
+#                                                          bench/
 #
 # screen and tables are the helpers every subsystem may use; otherwise a
 # subsystem reaches another only by calling a routine by name. Tests (files
 # named *_test.cpp, *_tests.cpp, *test_util.h, and the programs of pos_test)
 # use what their folder uses and platform/testing; a test of a platform
 # facility may use every facility of its floor and below. Nothing else
-# here uses platform/testing, and nothing here uses tools/, bench/ or
-# tests/: those are program folders, which may use anything and are not
-# checked. A folder without a floor is an error too. Prints every include
-# and link that breaks the rules and exits with 1 when there is one.
+# here uses platform/testing, and nothing here uses tools/ or bench/: those
+# are program folders, which may use anything and are not checked. A folder
+# without a floor is an error too.
+#
+# An include line is any line that begins with "#" and "include", blanks
+# allowed before and after the "#"; a header in quotes is looked for beside
+# the including file first, then under the repository's top, a header in
+# angle brackets under the top only; a path through ".." is followed, and
+# one that leaves the tree is an error. Headers that lie in none of the
+# repository's folders (the system's, GoogleTest's) are not checked. A
+# library named through a variable counts as named: the variables set with
+# set() and list(APPEND) in the CMakeLists.txt and in those of the folders
+# above it are put in, in order.
+#
+# Prints every include and link that breaks the rules, naming its file, and
+# exits with 1 when there is one.
+#
+#   check_layers.sh [ROOT]   ROOT: the tree to check (the repository's by
+#                            default); its files are git's list when ROOT is
+#                            the top of a git work tree, else every file
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 facilities="core env console expr ntx files printer table runtime ui"
 helpers="screen tables"
@@ -77,6 +96,7 @@ allowed() {
     library) platform; echo "$subsystems library" ;;
     jobs) platform; echo "$subsystems library jobs" ;;
     sarnid2 | sarnid) platform; echo "$subsystems library jobs $1" ;;
+    tests) platform; echo "platform/testing $subsystems library jobs sarnid2 sarnid tests" ;;
   esac
 }
 
@@ -129,8 +149,20 @@ rules_of() {
   fi
 }
 
-unchecked='^(tools|bench|tests)/'
-files=$(git ls-files '*.h' '*.cpp' | grep -Ev "$unchecked")
+# The tree's files, and its top folders.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+  all=$(git ls-files)
+else
+  all=$(find . -name .git -prune -o -type f -print | sed 's|^\./||')
+fi
+declare -A is_file is_top
+while IFS= read -r f; do
+  is_file[$f]=1
+  case "$f" in */*) is_top[${f%%/*}]=1 ;; esac
+done <<<"$all"
+
+unchecked='^(tools|bench)/'
+files=$(grep -E '\.(h|cpp)$' <<<"$all" | grep -Ev "$unchecked" || true)
 
 # Every folder has a floor.
 for file in $files; do
@@ -139,12 +171,52 @@ for file in $files; do
   [ -n "${code_rules[$dir]}" ] || report "$file: folder $dir has no floor in tools/check_layers.sh"
 done
 
+# The path $1 with "." and ".." taken out, into `norm`; it begins with ".."
+# when it leaves the tree.
+normalize() {
+  local part parts out=() IFS=/
+  read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do
+    case "$part" in
+      '' | .) ;;
+      ..)
+        if [ ${#out[@]} -gt 0 ] && [ "${out[-1]}" != .. ]; then unset 'out[-1]'; else out+=(..); fi ;;
+      *) out+=("$part") ;;
+    esac
+  done
+  norm="${out[*]}"
+}
+
+# The header that file $1 includes as $3 (in quotes when $2 is '"', in angle
+# brackets when '<'), as a path from the top, into `resolved`; empty when it
+# lies in none of the tree's folders.
+resolve() {
+  resolved=
+  if [ "$2" = '"' ]; then
+    normalize "${1%/*}/$3"
+    if [ -n "${is_file[$norm]:-}" ]; then resolved=$norm; return; fi
+  fi
+  normalize "$3"
+  case "$norm" in
+    .. | ../*) resolved=$norm ;;
+    */*) [ -z "${is_top[${norm%%/*}]:-}" ] || resolved=$norm ;;
+  esac
+}
+
 # Include lines.
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]*)[>"]'
 while IFS= read -r line; do
   file=${line%%:*}
-  target=${line#*\"}
-  target=${target%\"*}
-  case "$target" in */*) ;; *) continue ;; esac  # a file beside it
+  text=${line#*:}
+  [[ $text =~ $include_re ]] || continue
+  target=${BASH_REMATCH[2]}
+  resolve "$file" "${BASH_REMATCH[1]}" "$target"
+  [ -n "$resolved" ] || continue
+  shown=$target
+  [ "$resolved" = "$target" ] || shown="$target ($resolved)"
+  case "$resolved" in
+    .. | ../*) report "$file: includes $shown, outside the tree"; continue ;;
+  esac
   folder_of "$file"
   case "$file" in
     *_test.cpp | *_tests.cpp | *test_util.h) rules=${test_rules[$dir]} ;;
@@ -152,35 +224,85 @@ while IFS= read -r line; do
   esac
   [ -n "$rules" ] || continue
   # shellcheck disable=SC2086
-  within "$target" $rules || report "$file: includes $target"
-done < <(echo "$files" | xargs grep -HE '^#include "' || true)
+  within "$resolved" $rules || report "$file: includes $shown"
+done < <(echo "$files" | xargs -r grep -HE '^[[:space:]]*#[[:space:]]*include' || true)
 
 # Linked libraries: each project library or program belongs to the folder
 # whose CMakeLists.txt makes it.
-cmakes=$(git ls-files '*/CMakeLists.txt')
+cmakes=$(grep -E '(^|/)CMakeLists\.txt$' <<<"$all" || true)
 declare -A home
 while IFS= read -r made; do
   name=${made#*(}
-  home[${name%% *}]=${made%%/CMakeLists.txt:*}
-done < <(echo "$cmakes" | xargs grep -oE '\badd_(library|executable)\([A-Za-z0-9_]+( |$)' || true)
+  home[${name%% *}]=${made%%CMakeLists.txt:*}
+  home[${name%% *}]=${home[${name%% *}]%/}
+done < <(echo "$cmakes" | xargs -r grep -HoE '\badd_(library|executable)\([A-Za-z0-9_]+( |$)' || true)
 
+# The calls of a CMakeLists.txt that set variables or link, one a line.
+calls() {
+  sed -E 's/#.*//' "$1" | tr '\n' ' ' |
+    grep -oE '\b(set|list|target_link_libraries|pos_test)\([^)]*\)' || true
+}
+
+# $1 with every ${NAME} replaced by the variable's value in `vars` (empty
+# when it has none), into `expanded`.
+expand() {
+  expanded=$1
+  local re='\$\{([A-Za-z0-9_]+)\}'
+  while [[ $expanded =~ $re ]]; do
+    expanded=${expanded//"${BASH_REMATCH[0]}"/${vars[${BASH_REMATCH[1]}]:-}}
+  done
+}
+
+# Takes in one set() or list(APPEND) call $1 (without its closing bracket).
+take_variable() {
+  local words
+  expand "${1#*(}"
+  read -ra words <<<"$expanded"
+  case "$1" in
+    set\(*) [ ${#words[@]} -eq 0 ] || vars[${words[0]}]=${words[*]:1} ;;
+    list\(*)
+      if [ ${#words[@]} -ge 2 ] && [ "${words[0]}" = APPEND ]; then
+        vars[${words[1]}]="${vars[${words[1]}]:-} ${words[*]:2}"
+      fi ;;
+  esac
+}
+
+declare -A vars
 while IFS= read -r cm; do
+  [ -n "$cm" ] || continue
   folder_of "$cm"
   rules_of "$dir"
+  # The variables of the top's and the folders' above, then the file's own
+  # calls in order.
+  vars=()
+  chain=()
+  up=$cm
+  while [[ $up == */* ]]; do
+    up=${up%/*}
+    chain=("$up/CMakeLists.txt" "${chain[@]}")
+  done
+  for parent in CMakeLists.txt "${chain[@]:0:${#chain[@]}-1}"; do
+    [ -n "${is_file[$parent]:-}" ] || continue
+    while IFS= read -r call; do
+      case "$call" in set\(* | list\(*) take_variable "${call%)}" ;; esac
+    done < <(calls "$parent")
+  done
   # target_link_libraries(TARGET [scope] lib...) and pos_test(NAME ... LIBS lib...)
   while IFS= read -r call; do
     call=${call%)}
     case "$call" in
+      set\(* | list\(*) take_variable "$call"; continue ;;
       pos_test*) rules=${test_rules[$dir]}; libs=${call#*LIBS} ;;
       *) rules=${code_rules[$dir]}; libs=${call#*(}; libs=${libs#* } ;;
     esac
-    for lib in $libs; do
+    expand "$libs"
+    for lib in $expanded; do
       [ -n "${home[$lib]:-}" ] || continue  # not one of the project's
       # shellcheck disable=SC2086
       within "${home[$lib]}" $rules || report "$cm: links $lib (${home[$lib]})"
     done
-  done < <(sed -E 's/#.*//' "$cm" | tr '\n' ' ' | grep -oE '\b(target_link_libraries|pos_test)\([^)]*\)' || true)
-done < <(echo "$cmakes" | grep -Ev "$unchecked")
+  done < <(calls "$cm")
+done < <(echo "$cmakes" | grep -Ev "$unchecked" | grep -v '^CMakeLists\.txt$' || true)
 
 if [ $bad -ne 0 ]; then
   echo "include lines or links break the floors (see tools/check_layers.sh)" >&2

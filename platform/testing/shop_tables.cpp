@@ -199,6 +199,14 @@ constexpr std::string_view kBrands[] = {"ANGGREK", "BINTANG", "CEMPAKA", "DELIMA
                                         "ELANG",   "FAJAR",   "GARUDA",  "HARMONI"};
 constexpr std::string_view kSizes[] = {"100G", "200ML", "400G", "1KG", "S", "M", "L", "PCS", ""};
 
+// `head` followed by `tail`, appended to a string of its own.
+std::string joined(std::string_view head, std::string_view tail) {
+  std::string s;
+  s.reserve(head.size() + tail.size());
+  s.append(head).append(tail);
+  return s;
+}
+
 // The test shop's item master: one record for each item, drawn from the
 // shop's seed.
 std::string writeTestItems(const TestShop& shop, DbfDate date) {
@@ -219,20 +227,20 @@ std::string writeTestItems(const TestShop& shop, DbfDate date) {
     if (g.below(8) == 0)
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const uint64_t r = g.below(20);
-    const std::string group = r < 17 ? g.pickFrom(groups)[0].text() : r < 19 ? "Y" + g.digits(3) : "";
+    const std::string group = r < 17 ? g.pickFrom(groups)[0].text() : r < 19 ? joined("Y", g.digits(3)) : "";
     const double sell = static_cast<double>(10 + g.below(5000)) * 100;
     w.begin();
     w.text(0, code);
     w.text(1, name);
     w.text(2, size);
     w.text(3, group);
-    w.text(4, "V" + g.digits(3));
-    w.text(5, g.below(25) == 0 ? "" : "899" + g.digits(10));
+    w.text(4, joined("V", g.digits(3)));
+    w.text(5, g.below(25) == 0 ? "" : joined("899", g.digits(10)));
     w.number(6, sell);
     w.number(7, sell * static_cast<double>(70 + g.below(26)) / 100);
     w.number(8, static_cast<double>(1 + g.below(24)));
     w.number(9, static_cast<double>(1 + g.below(48)));
-    w.text(10, "R" + std::to_string(1 + g.below(40)));
+    w.text(10, joined("R", std::to_string(1 + g.below(40))));
     w.text(11, g.below(10) == 0 ? " " : "1");
     w.end();
   }
