@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "jobs/damaged_shops.h"
+#include "jobs/damage_test_util.h"
 #include "jobs/job_test_util.h"
 #include "platform/console/headless_terminal.h"
 #include "platform/ntx/ntx.h"

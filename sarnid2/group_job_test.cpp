@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobs/damaged_shops.h"
+#include "jobs/damage_test_util.h"
 #include "sarnid2/group_codes.h"
 #include "jobs/job_test_util.h"
 
