@@ -4,6 +4,7 @@
 // step back in index order.
 #include <cstdio>
 
+#include "platform/env/remote_env.h"
 #include "platform/table/table_test_util.h"
 #include "platform/testing/ntx_pages.h"
 
@@ -231,6 +232,79 @@ TEST_F(DamageTest, RecordsOutsideTheCountAreNeitherReadNorWritten) {
   }
   rf.close();
   EXPECT_EQ(readFile(p("T.dbf")), before);
+}
+
+// A disk that fails reads and writes of a table's records (past its
+// header) while `failing` is set; files are not mapped, as on a network
+// share, so every record goes through a call.
+class FailingDisk : public RemoteEnv {
+ public:
+  using RemoteEnv::RemoteEnv;
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    int rc = RemoteEnv::open(path, mode, out);
+    if (rc == 0 && path.ends_with(".dbf")) out = std::make_unique<Failing>(std::move(out), failing, 97);
+    if (rc == 0 && path.ends_with(".ntx")) out = std::make_unique<Failing>(std::move(out), failingIndex, 0);
+    return rc;
+  }
+  bool failing = false;       // the table's records
+  bool failingIndex = false;  // writes of the index
+
+ private:
+  struct Failing : FileWrapper {
+    Failing(std::unique_ptr<File> f, bool& on, uint64_t from) : FileWrapper(std::move(f)), on_(on), from_(from) {}
+    int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
+      return on_ && from_ > 0 && off >= from_ ? EIO : FileWrapper::readAt(off, buf, n, got);
+    }
+    int writeAt(uint64_t off, const void* buf, size_t n) override {
+      return on_ && off >= from_ ? EIO : FileWrapper::writeAt(off, buf, n);
+    }
+    bool& on_;
+    uint64_t from_;
+  };
+};
+
+// A record that cannot be read or written: Retry, no Default. A record read
+// as blanks would be written back over the record with the change, and a
+// change dropped would let the caller go on as if it were made.
+TEST_F(DamageTest, RecordsThatCannotBeReadOrWrittenOfferNoDefault) {
+  FailingDisk disk(env);
+  TableEngine db(disk, handler);
+  ASSERT_TRUE(db.use(p("T"), std::nullopt, false));
+  WorkArea& a = db.area();
+  a.goTo(5);
+  disk.failing = true;
+  handler.onRaise = [&](const Error&) { disk.failing = false; };
+  handler.script = {ErrorChoice::Retry};
+  ASSERT_TRUE(a.rlock());  // reads the record again under the lock
+  EXPECT_EQ(handler.last(), "Error DBFNTX/1010  Read error: " + p("T.dbf"));
+  EXPECT_FALSE(handler.errors.back().canDefault);
+  EXPECT_EQ(a.raw(0), code(5));
+  a.put(1, Value("NEW"));
+  disk.failing = true;
+  handler.script = {ErrorChoice::Retry};
+  a.unlock();
+  EXPECT_EQ(handler.last(), "Error DBFNTX/1011  Write error: " + p("T.dbf"));
+  EXPECT_FALSE(handler.errors.back().canDefault);
+  EXPECT_EQ(handler.errors.size(), 2u);
+
+  // A key changed: the index that cannot take the change is not left stale
+  // without a word either.
+  ASSERT_TRUE(a.ordListAdd(p("CODE")));
+  a.goTo(5);
+  ASSERT_TRUE(a.rlock());
+  a.put(0, Value("X001"));
+  disk.failingIndex = true;
+  handler.onRaise = [&](const Error&) { disk.failingIndex = false; };
+  handler.script = {ErrorChoice::Retry};
+  a.unlock();
+  EXPECT_EQ(handler.last(), "Error DBFNTX/1011  Write error: " + p("CODE.ntx"));
+  EXPECT_FALSE(handler.errors.back().canDefault);
+  EXPECT_EQ(handler.errors.size(), 3u);
+  db.closeAll();
+  EXPECT_EQ(record(5), " X001NEW ");
+  std::vector<ntx::Entry> entries;
+  EXPECT_EQ(ntx::checkTree(env, p("CODE.ntx"), &entries), "");
+  EXPECT_EQ(entries.back().key, "X001");
 }
 
 }  // namespace
