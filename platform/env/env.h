@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pos {
 
@@ -276,6 +277,10 @@ class Env {
   // The file system may change between two calls: a caller that tries an
   // open again resolves the name again.
   virtual std::string resolve(const std::string& path) = 0;
+  // The names of the entries of the folder `folder` (already resolved), in
+  // the folder's own order, "." and ".." left out, into `out`. Returns 0, or
+  // an errno (ENOENT, ENOTDIR, EACCES) with `out` empty.
+  virtual int listFolder(const std::string& folder, std::vector<std::string>& out) = 0;
   virtual Clock& clock() = 0;
   // The value of the environment variable `name` (its case as given); ""
   // when it is not set.
@@ -299,6 +304,9 @@ class EnvWrapper : public Env {
   int makeDir(const std::string& path) override { return inner_.makeDir(path); }
   int syncDir(const std::string& path) override { return inner_.syncDir(path); }
   std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+  int listFolder(const std::string& folder, std::vector<std::string>& out) override {
+    return inner_.listFolder(folder, out);
+  }
   Clock& clock() override { return inner_.clock(); }
   std::string variable(const std::string& name) override { return inner_.variable(name); }
 
@@ -322,6 +330,7 @@ class PosixEnv : public Env {
   int makeDir(const std::string& path) override;
   int syncDir(const std::string& path) override;
   std::string resolve(const std::string& path) override;
+  int listFolder(const std::string& folder, std::vector<std::string>& out) override;
   Clock& clock() override { return clock_; }
   std::string variable(const std::string& name) override;
 

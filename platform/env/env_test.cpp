@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,19 @@ TEST_F(EnvTest, EveryPartOfAPathMatchesWithoutRegardToCase) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("Sub/New.dbf")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("SUB")));
   EXPECT_EQ(env.resolve(dir.file("sub/NEW.DBF")), dir.file("Sub/New.dbf"));
+}
+
+TEST_F(EnvTest, ListFolderGivesTheNamesAsWritten) {
+  make("MastPos.DBF", "x");
+  make("B.ntx.~0a1b2c3d", "");
+  std::filesystem::create_directory(dir.file("Sub"));
+  std::vector<std::string> names;
+  ASSERT_EQ(env.listFolder(dir.path(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B.ntx.~0a1b2c3d", "MastPos.DBF", "Sub"}));
+  EXPECT_EQ(env.listFolder(dir.file("none"), names), ENOENT);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(env.listFolder(dir.file("MastPos.DBF"), names), ENOTDIR);
 }
 
 TEST_F(EnvTest, LocksBelongToTheOpenFileLikeTwoStations) {

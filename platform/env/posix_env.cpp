@@ -221,6 +221,22 @@ bool PosixEnv::exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int PosixEnv::listFolder(const std::string& folder, std::vector<std::string>& out) {
+  out.clear();
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return errno;
+  errno = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") out.emplace_back(name);
+    errno = 0;
+  }
+  const int rc = errno;
+  ::closedir(d);
+  if (rc != 0) out.clear();
+  return rc;
+}
+
 int PosixEnv::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
