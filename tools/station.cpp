@@ -50,8 +50,8 @@
 
 #include "platform/env/env.h"
 #include "platform/core/error.h"
+#include "platform/table/dbf_format.h"
 #include "platform/table/table.h"
-#include "tables/access.h"
 
 namespace {
 
@@ -114,9 +114,8 @@ class ReleasedMarkerFile : public pos::FileWrapper {
   int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
     const int rc = FileWrapper::readAt(off, buf, n, got);
     auto* bytes = static_cast<unsigned char*>(buf);
-    if (rc == 0 && off == 0 && got > 0 &&
-        (bytes[0] == pos::tables::kLocked || bytes[0] == pos::tables::kLockedToo))
-      bytes[0] = pos::tables::kReleased;
+    if (rc == 0 && off == 0 && got > 0 && pos::table::markedLocked(bytes[0]))
+      bytes[0] = pos::table::kReleased;
     return rc;
   }
 };

@@ -38,7 +38,8 @@ std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out) {
   out = DbfHeader{};
   if (h.size() < kHeaderFixed || fileSize < kHeaderFixed) return "file too short for a table header";
   uint8_t marker = static_cast<uint8_t>(h[0]);
-  if (marker != 0x03 && marker != 0x83) return "first byte is not a table signature";
+  if (markedLocked(marker)) return "marked locked by a program of the suite";
+  if (marker != kReleased && marker != kWithMemo) return "first byte is not a table signature";
   out.marker = marker;
   int y = static_cast<uint8_t>(h[1]);
   // year - 1900 is what this engine writes; year mod 100 is read too.
