@@ -10,7 +10,8 @@
 //   4..7   record count, deleted records included
 //   8..9   header length = file offset of record 1
 //   10..11 record length = 1 (deletion flag) + sum of field widths
-//   32...  32-byte field descriptors, ended by 0x0D (some writers add 0x00)
+//   32...  32-byte field descriptors, ended by 0x0D; the bytes after it up
+//          to the header length are 0x00 (some writers add one) or 0x0D
 // Record r starts at headerLen + (r-1)*recLen; byte 0 is ' ' or '*'.
 #pragma once
 
