@@ -375,6 +375,15 @@ int run(pos::Env& env, const std::string& program, const std::vector<std::string
     pos::table::ReadOnlyEnv readOnly(env);
     TableEngine reader(readOnly, errors);
     refuseIndex(env, program, args[1], false);
+    {
+      // A file that cannot be opened is named with the reason at once (the
+      // engine takes an open refused for lack of permission for another
+      // station's hold, and would wait for it).
+      const std::string path = env.resolve(pos::table::withExtension(args[1], ".dbf"));
+      std::unique_ptr<pos::File> file;
+      const int rc = env.open(path, pos::OpenMode::Read, file);
+      if (rc != 0) throw StationError{2, "cannot open " + path + ": " + pos::table::openFailure(rc)};
+    }
     try {
       openTable(reader, args[1], false, true);
     } catch (const pos::PosError& e) {

@@ -52,6 +52,26 @@ station dump MASTPOS1.NTX M_SKU >/dev/null 2>"$E2E_T/err" || rc=$?
 grep -q "MASTPOS1.NTX is an index file, not a table: dump reads tables" "$E2E_T/err" ||
   fail "dump of an index says: $(cat "$E2E_T/err")"
 
+# A file that cannot be opened is named with the reason, at once. As root,
+# whom file modes do not stop, the tool runs as nobody.
+unprivileged() {
+  if ((EUID == 0)); then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+}
+chmod 000 "$SHOP/GROUP.DBF"
+for call in "dump GROUP G_NAMA" "check GROUP GROUP" "reindex GROUP GROUP"; do
+  rc=0
+  # shellcheck disable=SC2086  # the call's words
+  (cd "$SHOP" && unprivileged "${E2E_PROG[station]}" $call) >"$E2E_T/out" 2>&1 || rc=$?
+  ((rc == 2)) || fail "$call of a table without permission: exit code $rc, expected 2"
+  grep -q "GROUP.DBF: no permission\|GROUP.DBF: cannot be opened: no permission" "$E2E_T/out" ||
+    fail "$call of a table without permission says: $(cat "$E2E_T/out")"
+done
+chmod 644 "$SHOP/GROUP.DBF"
+rc=0
+station dump NOPE G_NAMA 2>"$E2E_T/err" || rc=$?
+((rc == 2)) && grep -q "cannot open NOPE.dbf: not found" "$E2E_T/err" ||
+  fail "dump of a missing table: exit code $rc: $(cat "$E2E_T/err")"
+
 # check: a sound shop; B.ntx, which sarnid makes anew, is not there.
 out=$(station check) || fail "check of the sound shop: exit code $?: $out"
 grep -qx "no damage found in MASTPOS.DBF, MASTPOS1.NTX, GROUP.DBF, GROUP.NTX, SARNID.DBF" <<<"$out" ||
