@@ -168,15 +168,15 @@ void openTable(TableEngine& db, const std::string& table, bool exclusive, bool r
   });
 }
 
-// Refuses a dump of an index file: one named .ntx, or, once the file did
-// not open as a table (`opened`), one that reads as an index.
+// Refuses a dump of an index file: one named .ntx, or, once the file has
+// been refused as a table (`refused`), one that reads as an index.
 void refuseIndex(pos::Env& env, const std::string& program, const std::string& name,
-                 bool opened) {
+                 bool refused) {
   const std::string path = env.resolve(pos::table::withExtension(name, ".dbf"));
   const size_t dot = path.find_last_of("./");
   const bool ntxName = dot != std::string::npos && pos::upper(path.substr(dot)) == ".NTX";
   pos::ntx::IndexHeader header;
-  if (ntxName || (opened && pos::ntx::readHeader(env, path, header).ok())) {
+  if (ntxName || (refused && pos::ntx::readHeader(env, path, header).ok())) {
     throw StationError{2, path + " is an index file, not a table: dump reads tables (" + program +
                               " check TABLE INDEX checks an index against its table)"};
   }
