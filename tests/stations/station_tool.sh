@@ -45,12 +45,17 @@ station dump MASTPOS M_SKU M_NAMA >/dev/full 2>"$E2E_T/err" || rc=$?
 ((rc == 2)) || fail "a dump into a full disk: exit code $rc, expected 2"
 grep -q "cannot write" "$E2E_T/err" || fail "a dump into a full disk says nothing: $(cat "$E2E_T/err")"
 
-# dump of an index file: refused as an index, not as a corrupt table.
-rc=0
-station dump MASTPOS1.NTX M_SKU >/dev/null 2>"$E2E_T/err" || rc=$?
-((rc == 2)) || fail "dump of an index: exit code $rc, expected 2"
-grep -q "MASTPOS1.NTX is an index file, not a table: dump reads tables" "$E2E_T/err" ||
-  fail "dump of an index says: $(cat "$E2E_T/err")"
+# dump of an index file, by its name or by its header under another name:
+# refused as an index, not as a corrupt table.
+cp "$SHOP/MASTPOS1.NTX" "$SHOP/MASTPOS1.BAK"
+for index in MASTPOS1.NTX MASTPOS1.BAK; do
+  rc=0
+  station dump "$index" M_SKU >/dev/null 2>"$E2E_T/err" || rc=$?
+  ((rc == 2)) || fail "dump of the index $index: exit code $rc, expected 2"
+  grep -q "$index is an index file, not a table: dump reads tables" "$E2E_T/err" ||
+    fail "dump of the index $index says: $(cat "$E2E_T/err")"
+done
+rm "$SHOP/MASTPOS1.BAK"
 
 # A file that cannot be opened is named with the reason, at once. As root,
 # whom file modes do not stop, the tool runs as nobody.
