@@ -74,8 +74,9 @@ done
 chmod 644 "$SHOP/GROUP.DBF"
 rc=0
 station dump NOPE G_NAMA 2>"$E2E_T/err" || rc=$?
-((rc == 2)) && grep -q "cannot open NOPE.dbf: not found" "$E2E_T/err" ||
+if ((rc != 2)) || ! grep -q "cannot open NOPE.dbf: not found" "$E2E_T/err"; then
   fail "dump of a missing table: exit code $rc: $(cat "$E2E_T/err")"
+fi
 
 # check: a sound shop; B.ntx, which sarnid makes anew, is not there.
 out=$(station check) || fail "check of the sound shop: exit code $?: $out"
