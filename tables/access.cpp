@@ -1,5 +1,7 @@
 #include "tables/access.h"
 
+#include "platform/table/dbf_format.h"
+
 namespace pos::tables {
 
 namespace {
@@ -8,7 +10,11 @@ namespace {
 // taken out of the keyboard buffer.
 void waitForKey(Runtime& rt, double seconds) { rt.con.inkey(seconds); }
 
-bool isMarker(int b) { return b == kReleased || b == kLockedToo || b == kLocked; }
+using table::kLocked;
+using table::kReleased;
+
+// A marker value: the released marker, or one that marks the table locked.
+bool isMarker(unsigned char b) { return b == kReleased || table::markedLocked(b); }
 
 template <typename Try>
 bool retryTwiceThenWait(Runtime& rt, double count, Try attempt) {

@@ -22,11 +22,6 @@
 
 namespace pos::tables {
 
-// The table-file marker values.
-inline constexpr unsigned char kReleased = 0x03;
-inline constexpr unsigned char kLocked = 0x1A;
-inline constexpr unsigned char kLockedToo = 0x04;
-
 namespace body {
 bool netUse(Runtime& rt, const std::string& file, bool exclusive, double wait);
 bool kunci(Runtime& rt, const std::string& file, const Value& lock);

@@ -1,11 +1,27 @@
-// station: a second station on a shop's tables. The end-to-end tests use it
-// to stand in for another program of the suite that uses the same tables at
-// the same time: it holds a table exclusively, keeps an item's record
-// locked, or reads and rewrites fields, through the same table engine and
-// locks as the jobs. The package installs it as shop-station, for the
-// technician to read a table with `dump`; its messages and usage carry the
-// name it was started by.
+// station: the technician's tool on a shop's tables, and a second station
+// for the end-to-end tests. The package installs it as shop-station; its
+// messages and usage carry the name it was started by. `--help` says what
+// each form does (helpText below).
 //
+// For the technician:
+//   station check [TABLE [INDEX]...]
+//       checks TABLE and each INDEX against it (platform/table/
+//       table_check.h) and prints one line for each fault, note or file
+//       it could not read; without names, the tables and indexes the jobs
+//       open, in the current folder.
+//   station reindex TABLE INDEX
+//       rebuilds INDEX from the key expression in its header with TABLE
+//       held exclusively (table_check.h).
+//   station dump TABLE FIELD...
+//       prints the FIELDs of every record in record order, separated by
+//       "|", with "*" in front of a deleted record. It opens TABLE for
+//       reading only and reads a table marked locked (first byte 0x1A or
+//       0x04) as the jobs read it once they have released it; the marker
+//       stays as it is. An index file given as TABLE is refused as such.
+//
+// For the tests, which use it to stand in for another program of the suite
+// that uses the same tables at the same time, through the same table
+// engine and locks as the jobs:
 //   station hold-exclusive TABLE
 //       opens TABLE exclusively, prints "ready" and holds it until a line
 //       "quit" arrives on standard input or standard input closes.
@@ -25,21 +41,14 @@
 //   station put TABLE RECNO FIELD VALUE [FIELD VALUE]...
 //       opens TABLE shared, locks record RECNO, writes the VALUEs into the
 //       FIELDs and releases the lock.
-//   station dump TABLE FIELD...
-//       prints the FIELDs of every record in record order, separated by
-//       "|", with "*" in front of a deleted record. It opens TABLE for
-//       reading only and reads a table marked locked (first byte 0x1A or
-//       0x04) as the jobs read it once they have released it; the marker
-//       stays as it is.
 //   station fill TABLE FIELD VALUE
 //       opens TABLE exclusively and writes VALUE into FIELD of every record.
-//   station --help
-//       prints the usage text.
 //
 // A lock or an open that another station refuses is tried again every
-// 20 ms for up to 30 seconds. Exit codes: 0 done, 2 bad arguments, a
-// table error or output that could not be written, 3 a lock or open not
-// granted in time.
+// 20 ms for up to 30 seconds (the test forms and dump). Exit codes: 0 done
+// (check: no damage found), 1 check found damage or reindex was refused, 2
+// bad arguments, a file that cannot be opened or read, or output that
+// could not be written, 3 a lock or open not granted in time.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -50,8 +59,9 @@
 
 #include "platform/env/env.h"
 #include "platform/core/error.h"
+#include "platform/ntx/ntx.h"
 #include "platform/table/table.h"
-#include "tables/access.h"
+#include "platform/table/table_check.h"
 
 namespace {
 
@@ -61,16 +71,69 @@ using pos::table::WorkArea;
 constexpr int64_t kRetryMs = 20;
 constexpr int64_t kPatienceMs = 30000;
 
-// The usage text, under the name the program was started by (the package
-// installs it as shop-station).
+// The call forms, under the name the program was started by (the package
+// installs it as shop-station): the usage a wrong call prints.
 std::string usage(const std::string& name) {
   std::string text;
-  for (const char* form : {"hold-exclusive TABLE", "lock-record TABLE (INDEX KEY | --recno N)",
-                           "relock-when-code TABLE RECNO FIELD VALUE...",
-                           "put TABLE RECNO FIELD VALUE [FIELD VALUE]...", "dump TABLE FIELD...",
-                           "fill TABLE FIELD VALUE", "--help"})
+  for (const char* form :
+       {"check [TABLE [INDEX]...]", "reindex TABLE INDEX", "dump TABLE FIELD...",
+        "hold-exclusive TABLE", "lock-record TABLE (INDEX KEY | --recno N)",
+        "relock-when-code TABLE RECNO FIELD VALUE...",
+        "put TABLE RECNO FIELD VALUE [FIELD VALUE]...", "fill TABLE FIELD VALUE", "--help"})
     text += (text.empty() ? "usage: " : "\n       ") + name + " " + form;
-  return text;
+  return text + "\n" + name + " --help says what each form does.";
+}
+
+// What --help prints: each form with what it does and an example, within
+// 79 columns.
+std::string helpText(const std::string& n) {
+  return "usage: " + n + " COMMAND ARGUMENTS...\n"
+         "\n"
+         "For the technician, in the shop's folder (names match in any case of\n"
+         "letters; .dbf and .ntx may be left out):\n"
+         "  " + n + " check [TABLE [INDEX]...]\n"
+         "      Checks TABLE's header and records and each INDEX against TABLE, and\n"
+         "      prints a line for each fault; without names, the files the jobs\n"
+         "      open: MASTPOS with MASTPOS1, GROUP with GROUP, SARNID with B. It\n"
+         "      only reads, so it can run while the tills work, but it may then\n"
+         "      report a record a till is changing: for a firm answer, run it again\n"
+         "      with the tills stopped. Exit 0 no damage found, 1 damage found.\n"
+         "        " + n + " check MASTPOS MASTPOS1\n"
+         "  " + n + " reindex TABLE INDEX\n"
+         "      Rebuilds INDEX from the key expression in its own header, holding\n"
+         "      TABLE exclusively; TABLE itself stays as it is. Refused (exit 1,\n"
+         "      nothing changed) while another station has TABLE open.\n"
+         "        " + n + " reindex MASTPOS MASTPOS1\n"
+         "  " + n + " dump TABLE FIELD...\n"
+         "      Prints the FIELDs of every record, a line each, \"|\" between them\n"
+         "      and \"*\" before a deleted record. It only reads.\n"
+         "        " + n + " dump MASTPOS M_SKU M_NAMA M_VEND\n"
+         "  " + n + " --help (or -h)\n"
+         "      Prints this text.\n"
+         "\n"
+         "For tests only: these play another program of the suite on the same\n"
+         "tables (put, fill and the line \"set\" change them):\n"
+         "  " + n + " hold-exclusive TABLE\n"
+         "      Opens TABLE exclusively, prints \"ready\", holds it until \"quit\".\n"
+         "        " + n + " hold-exclusive MASTPOS\n"
+         "  " + n + " lock-record TABLE (INDEX KEY | --recno N)\n"
+         "      Locks the record, prints \"ready N\", then serves the lines\n"
+         "      \"release\", \"lock\", \"set FIELD VALUE\" and \"quit\".\n"
+         "        " + n + " lock-record MASTPOS --recno 17\n"
+         "  " + n + " relock-when-code TABLE RECNO FIELD VALUE...\n"
+         "      Waits until FIELD of record RECNO begins with a VALUE, locks the\n"
+         "      record, then serves the same lines as lock-record.\n"
+         "        " + n + " relock-when-code MASTPOS 17 M_VEND 9999 9006\n"
+         "  " + n + " put TABLE RECNO FIELD VALUE [FIELD VALUE]...\n"
+         "      Writes each VALUE into its FIELD of record RECNO under its lock.\n"
+         "        " + n + " put MASTPOS 17 M_VEND 9019\n"
+         "  " + n + " fill TABLE FIELD VALUE\n"
+         "      Writes VALUE into FIELD of every record, TABLE held exclusively.\n"
+         "        " + n + " fill MASTPOS M_VEND ----\n"
+         "\n"
+         "Exit codes: 0 done (check: no damage found); 1 check found damage, or\n"
+         "reindex was refused; 2 bad arguments, or a file that cannot be opened\n"
+         "or read; 3 (tests only) a lock or open not granted within 30 seconds.\n";
 }
 
 // A call that matches none of the forms.
@@ -105,33 +168,19 @@ void openTable(TableEngine& db, const std::string& table, bool exclusive, bool r
   });
 }
 
-// A file open for reading that shows the lock marker in its first byte as
-// the released one, so that the table engine opens a table marked locked.
-// The file itself cannot change: it is open for reading only.
-class ReleasedMarkerFile : public pos::FileWrapper {
- public:
-  using FileWrapper::FileWrapper;
-  int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
-    const int rc = FileWrapper::readAt(off, buf, n, got);
-    auto* bytes = static_cast<unsigned char*>(buf);
-    if (rc == 0 && off == 0 && got > 0 &&
-        (bytes[0] == pos::tables::kLocked || bytes[0] == pos::tables::kLockedToo))
-      bytes[0] = pos::tables::kReleased;
-    return rc;
+// Refuses a dump of an index file: one named .ntx, or, once the file has
+// been refused as a table (`refused`), one that reads as an index.
+void refuseIndex(pos::Env& env, const std::string& program, const std::string& name,
+                 bool refused) {
+  const std::string path = env.resolve(pos::table::withExtension(name, ".dbf"));
+  const size_t dot = path.find_last_of("./");
+  const bool ntxName = dot != std::string::npos && pos::upper(path.substr(dot)) == ".NTX";
+  pos::ntx::IndexHeader header;
+  if (ntxName || (refused && pos::ntx::readHeader(env, path, header).ok())) {
+    throw StationError{2, path + " is an index file, not a table: dump reads tables (" + program +
+                              " check TABLE INDEX checks an index against its table)"};
   }
-};
-
-// The files as ReleasedMarkerFile shows them, for every file opened for
-// reading; other opens go to the files as they are.
-class ReleasedMarkerEnv : public pos::EnvWrapper {
- public:
-  using EnvWrapper::EnvWrapper;
-  int open(const std::string& path, pos::OpenMode mode, std::unique_ptr<pos::File>& out) override {
-    const int rc = EnvWrapper::open(path, mode, out);
-    if (rc == 0 && mode == pos::OpenMode::Read) out = std::make_unique<ReleasedMarkerFile>(std::move(out));
-    return rc;
-  }
-};
+}
 
 int fieldOf(WorkArea& a, const std::string& name) {
   int i = a.fieldIndex(name);
@@ -171,7 +220,87 @@ bool beginsWithAny(std::string_view text, const std::vector<std::string>& values
   return false;
 }
 
-int run(pos::Env& env, const std::vector<std::string>& args) {
+// The tables and indexes the jobs open, checked when check names none. The
+// job sarnid makes B.ntx anew on every run: its absence is no damage.
+struct ShopFile {
+  const char* table;
+  const char* index;
+  bool remade;
+};
+constexpr ShopFile kShopFiles[] = {
+    {"MASTPOS", "MASTPOS1", false}, {"GROUP", "GROUP", false}, {"SARNID", "B", true}};
+
+// check [TABLE [INDEX]...]: one line for each finding, then a line that
+// sums up. Exit code 1 when damage was found, else 2 when a file could not
+// be checked, else 0.
+int check(pos::Env& env, const std::string& program, const std::vector<std::string>& names) {
+  using Kind = pos::table::Finding::Kind;
+  using pos::table::withExtension;
+  for (const std::string& n : names)
+    if (n.empty() || n[0] == '-') throw UsageError{};
+  struct Set {
+    std::string table;
+    std::vector<std::string> indexes;
+    std::string remade;  // the path of an index whose absence is no damage
+  };
+  std::vector<Set> sets;
+  if (names.empty()) {
+    for (const ShopFile& f : kShopFiles) {
+      sets.push_back({f.table, {f.index},
+                      f.remade ? env.resolve(withExtension(f.index, ".ntx")) : std::string()});
+    }
+  } else {
+    sets.push_back({names[0], {names.begin() + 1, names.end()}, {}});
+  }
+  bool damage = false, unchecked = false;
+  std::string out;
+  std::vector<std::string> checked;
+  for (const Set& set : sets) {
+    checked.push_back(env.resolve(withExtension(set.table, ".dbf")));
+    for (const std::string& index : set.indexes)
+      checked.push_back(env.resolve(withExtension(index, ".ntx")));
+    for (const pos::table::Finding& f : pos::table::checkTable(env, set.table, set.indexes)) {
+      if (f.kind == Kind::Missing) std::erase(checked, f.file);
+      std::string text = f.text;
+      switch (f.kind) {
+        case Kind::Damage:
+          damage = true;
+          break;
+        case Kind::NotChecked:
+          unchecked = true;
+          break;
+        case Kind::Note:
+          text = "note: " + text;
+          break;
+        case Kind::Missing:
+          if (!names.empty()) {
+            text = "cannot be opened: " + text;
+            unchecked = true;
+          } else if (f.file == set.remade) {
+            text = "note: missing; the job sarnid makes it anew on every run";
+          } else {
+            text = "missing";
+            damage = true;
+          }
+          break;
+      }
+      out += f.file + ": " + text + "\n";
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  if (damage) {
+    say("damage found: with every other station closed, rebuild each index named above "
+        "with `" + program + " reindex TABLE INDEX`; restore a damaged or missing table "
+        "from the copy made before the run");
+  } else if (!unchecked) {
+    std::string files;
+    for (const std::string& f : checked) files += (files.empty() ? "" : ", ") + f;
+    say("no damage found in " + files);
+  }
+  return damage ? 1 : unchecked ? 2 : 0;
+}
+
+int run(pos::Env& env, const std::string& program, const std::vector<std::string>& args) {
   pos::ThrowingErrorHandler errors;
   TableEngine db(env, errors);
   const std::string cmd = args.empty() ? "" : args[0];
@@ -228,10 +357,39 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
     a.unlock();
     return 0;
   }
+  if (cmd == "check") return check(env, program, {args.begin() + 1, args.end()});
+  if (cmd == "reindex" && args.size() == 3) {
+    const pos::table::ReindexResult r = pos::table::reindex(env, args[1], args[2]);
+    switch (r.outcome) {
+      case pos::table::ReindexResult::Outcome::Rebuilt:
+        say(r.message);
+        return 0;
+      case pos::table::ReindexResult::Outcome::Refused:
+        throw StationError{1, r.message};
+      case pos::table::ReindexResult::Outcome::Failed:
+        break;
+    }
+    throw StationError{2, r.message};
+  }
   if (cmd == "dump" && args.size() >= 3) {
-    ReleasedMarkerEnv released(env);
-    TableEngine reader(released, errors);
-    openTable(reader, args[1], false, true);
+    pos::table::ReadOnlyEnv readOnly(env);
+    TableEngine reader(readOnly, errors);
+    refuseIndex(env, program, args[1], false);
+    {
+      // A file that cannot be opened is named with the reason at once (the
+      // engine takes an open refused for lack of permission for another
+      // station's hold, and would wait for it).
+      const std::string path = env.resolve(pos::table::withExtension(args[1], ".dbf"));
+      std::unique_ptr<pos::File> file;
+      const int rc = env.open(path, pos::OpenMode::Read, file);
+      if (rc != 0) throw StationError{2, "cannot open " + path + ": " + pos::table::openFailure(rc)};
+    }
+    try {
+      openTable(reader, args[1], false, true);
+    } catch (const pos::PosError& e) {
+      if (e.error.genCode == pos::EG_CORRUPTION) refuseIndex(env, program, args[1], true);
+      throw;
+    }
     WorkArea& a = reader.area();
     std::vector<int> fields;
     for (size_t i = 2; i < args.size(); ++i) fields.push_back(fieldOf(a, args[i]));
@@ -266,14 +424,14 @@ int run(pos::Env& env, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "station";
-  if (args.size() == 1 && args[0] == "--help") {
-    std::printf("%s\n", usage(name).c_str());
-    return 0;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(helpText(name).c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
   }
   pos::RealClock clock;
   pos::PosixEnv env(clock);
   try {
-    return run(env, args);
+    return run(env, name, args);
   } catch (const UsageError&) {
     std::fprintf(stderr, "%s\n", usage(name).c_str());
     return 2;
@@ -281,7 +439,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), e.message.c_str());
     return e.code;
   } catch (const pos::PosError& e) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    // An open error says why, from the system's code.
+    const pos::Error& err = e.error;
+    if (err.genCode == pos::EG_OPEN && !err.filename.empty() && err.osCode != 0) {
+      std::fprintf(stderr, "%s: cannot open %s: %s\n", name.c_str(), err.filename.c_str(),
+                   pos::table::openFailure(err.osCode).c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    }
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());

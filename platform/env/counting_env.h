@@ -26,7 +26,7 @@
 //   system once and keeps the answer). Reading or storing through a
 //   mapping is no call and is not counted.
 //   Calls on the Env itself (exists, remove, rename, makeDir, syncDir,
-//   resolve, clock, variable) are passed on and not counted.
+//   resolve, listDir, clock, variable) are passed on and not counted.
 // - refuseMapShared(true): files opened from then on answer mapShared with
 //   nullptr without asking the wrapped file and without counting, as on a
 //   system where the file cannot be mapped. mapPrefix is still passed on.

@@ -295,7 +295,7 @@ class Env {
   // The names of the entries of the folder `path` (already resolved), "."
   // and ".." left out, in the folder's own order, into `out` (emptied
   // first). Entries made or removed meanwhile may or may not be among
-  // them. Returns 0 or an errno (ENOENT, ENOTDIR, EACCES).
+  // them. Returns 0 or an errno (ENOENT, ENOTDIR, EACCES), `out` then empty.
   virtual int listDir(const std::string& path, std::vector<std::string>& out) = 0;
   // Which file `path` names now (stat, following links), to compare with
   // File::identity(): an open file whose name has been removed, or taken

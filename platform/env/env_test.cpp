@@ -126,6 +126,10 @@ TEST_F(EnvTest, APathHoldingANulIsRefusedWithoutTouchingAnyFile) {
   EXPECT_EQ(env.rename(dir.file("LPT1"), bad), EINVAL);
   EXPECT_EQ(env.makeDir(folder), EINVAL);
   EXPECT_EQ(env.syncDir(dir.file("sub\0x/y"s)), EINVAL);
+  std::vector<std::string> names;
+  EXPECT_EQ(env.listDir(folder, names), EINVAL);
+  FileId id;
+  EXPECT_EQ(env.identity(bad, id), EINVAL);
   EXPECT_EQ(listing(), before);
   std::unique_ptr<File> f;
   ASSERT_EQ(env.open(dir.file("LPT1"), OpenMode::Read, f), 0);
@@ -170,6 +174,8 @@ TEST_F(EnvTest, CreateNewListAndIdentity) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LINK", "NEW", "OLD.ntx"}));
   EXPECT_EQ(env.listDir(dir.file("none"), names), ENOENT);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(env.listDir(dir.file("OLD.ntx"), names), ENOTDIR);
 
   FileId open, named, other;
   ASSERT_EQ(f->identity(open), 0);

@@ -250,6 +250,7 @@ int PosixEnv::makeDir(const std::string& path) {
 
 int PosixEnv::listDir(const std::string& path, std::vector<std::string>& out) {
   out.clear();
+  if (holdsNul(path)) return EINVAL;
   DIR* d = ::opendir(path.c_str());
   if (!d) return errno;
   for (;;) {
@@ -261,10 +262,12 @@ int PosixEnv::listDir(const std::string& path, std::vector<std::string>& out) {
   }
   const int rc = errno;
   ::closedir(d);
+  if (rc != 0) out.clear();
   return rc;
 }
 
 int PosixEnv::identity(const std::string& path, FileId& out) {
+  if (holdsNul(path)) return EINVAL;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno;
   out = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};

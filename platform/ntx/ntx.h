@@ -175,6 +175,23 @@ inline constexpr uint64_t kBuildLockOffset = 0;
 // passed over; a folder that cannot be read gives none.
 std::vector<std::string> deadBuilds(Env& env, const std::string& path, bool remove);
 
+// What the header of an index file says of its keys.
+struct IndexHeader {
+  uint16_t signature = 0;  // 6, or 7 for an index with a condition
+  std::string keyExpr;
+  uint16_t keySize = 0;
+  uint16_t keyDecimals = 0;
+  bool unique = false;
+  // Bit 0 of the signature: the index was built with a condition and lists
+  // only the records for which it held.
+  bool conditional() const { return (signature & 1) != 0; }
+};
+
+// Reads and checks the header page of the index file `path`, opened for
+// reading only, under the shared index lock. Fails with the open's errno,
+// or with `corrupt` when the file holds no valid index header.
+Status readHeader(Env& env, const std::string& path, IndexHeader& out);
+
 // Walks the whole tree and checks every invariant: key order, page fill,
 // counts, children; fills `entries` with every (key, recno) in order.
 // Returns an empty string when valid, else what is wrong.

@@ -92,24 +92,52 @@ class Checker {
 
 }  // namespace
 
-std::string checkTree(Env& env, const std::string& path, std::vector<Entry>* entries) {
-  if (entries) entries->clear();
-  std::unique_ptr<File> file;
+namespace {
+
+// Opens `path` for reading, takes the shared index lock and reads the
+// header page into `h`; `size` is the file's size.
+Status openChecked(Env& env, const std::string& path, std::unique_ptr<File>& file, uint64_t& size,
+                   fmt::Header& h) {
   int rc = env.open(path, OpenMode::Read, file);
-  if (rc != 0) return "cannot open " + path;
+  if (rc != 0) return Status{rc, false, "cannot open " + path};
   rc = file->waitLock(fmt::kIndexLockOffset, 1, LockKind::Shared);
-  if (rc != 0) return "index lock refused";
-  uint64_t size = 0;
-  if (file->size(size) != 0) return "cannot read the size of " + path;
+  if (rc != 0) return Status{rc, false, "index lock refused"};
+  if ((rc = file->size(size)) != 0) return Status{rc, false, "cannot read the size of " + path};
   unsigned char page[kPage];
   size_t got = 0;
   rc = file->readAt(0, page, kPage, got);
-  if (rc != 0 || got != kPage) return "no header page";
-  fmt::Header h;
+  if (rc != 0) return Status{rc, false, "cannot read the header of " + path};
+  if (got != kPage) return Status{0, true, "no header page"};
   std::string why = fmt::parseHeader(page, size, h);
-  if (!why.empty()) return why;
+  if (!why.empty()) return Status{0, true, why};
+  return Status{};
+}
+
+}  // namespace
+
+Status readHeader(Env& env, const std::string& path, IndexHeader& out) {
+  std::unique_ptr<File> file;
+  uint64_t size = 0;
+  fmt::Header h;
+  Status st = openChecked(env, path, file, size, h);
+  if (!st.ok()) return st;
+  out.signature = h.signature;
+  out.keyExpr = h.expr;
+  out.keySize = h.keySize;
+  out.keyDecimals = h.decimals;
+  out.unique = h.unique;
+  return st;
+}
+
+std::string checkTree(Env& env, const std::string& path, std::vector<Entry>* entries) {
+  if (entries) entries->clear();
+  std::unique_ptr<File> file;
+  uint64_t size = 0;
+  fmt::Header h;
+  Status st = openChecked(env, path, file, size, h);
+  if (!st.ok()) return st.why;
   Checker checker(*file, h, size, entries);
-  why = checker.walk(h.root, 0);
+  std::string why = checker.walk(h.root, 0);
   if (why.empty()) why = checker.freeList();
   if (!why.empty() && entries) entries->clear();
   return why;

@@ -153,6 +153,27 @@ TEST_F(NtxTest, HeaderFieldsOfABuiltFile) {
   auto ix = openIx(path);
   EXPECT_TRUE(ix->unique());
   EXPECT_EQ(ix->keyDecimals(), 2);
+
+  // readHeader gives the same, and the condition bit of the signature.
+  IndexHeader h;
+  ASSERT_TRUE(readHeader(env_, path, h).ok());
+  EXPECT_EQ(h.keyExpr, "M_URT");
+  EXPECT_EQ(h.keySize, 13);
+  EXPECT_EQ(h.keyDecimals, 2);
+  EXPECT_TRUE(h.unique);
+  EXPECT_FALSE(h.conditional());
+  bytes[0] = 7;
+  writeRaw(path, bytes);
+  ASSERT_TRUE(readHeader(env_, path, h).ok());
+  EXPECT_TRUE(h.conditional());
+  bytes[0] = 5;
+  writeRaw(path, bytes);
+  Status st = readHeader(env_, path, h);
+  EXPECT_TRUE(st.corrupt);
+  EXPECT_NE(st.why.find("signature"), std::string::npos) << st.why;
+  st = readHeader(env_, file("none.ntx"), h);
+  EXPECT_EQ(st.err, ENOENT);
+  EXPECT_FALSE(st.corrupt);
 }
 
 TEST_F(NtxTest, SeekPrefixRules) {

@@ -38,7 +38,8 @@ std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out) {
   out = DbfHeader{};
   if (h.size() < kHeaderFixed || fileSize < kHeaderFixed) return "file too short for a table header";
   uint8_t marker = static_cast<uint8_t>(h[0]);
-  if (marker != 0x03 && marker != 0x83) return "first byte is not a table signature";
+  if (markedLocked(marker)) return "marked locked by a program of the suite";
+  if (marker != kReleased && marker != kWithMemo) return "first byte is not a table signature";
   out.marker = marker;
   int y = static_cast<uint8_t>(h[1]);
   // year - 1900 is what this engine writes; year mod 100 is read too.
@@ -102,10 +103,24 @@ std::string parseHeader(std::string_view h, uint64_t fileSize, DbfHeader& out) {
     off += 32;
   }
   if (!ended) return "field descriptors not terminated";
+  // Up to the header length nothing follows the terminator but 0x00 (or a
+  // further 0x0D). Any other byte is a record's: the header length is off
+  // and every record would be read shifted.
+  for (size_t i = off + 1; i < out.headerLen; ++i) {
+    const uint8_t b = static_cast<uint8_t>(h[i]);
+    if (b != 0x00 && b != 0x0D) {
+      return "header length " + std::to_string(out.headerLen) +
+             " goes past the end of the field descriptors at " + std::to_string(off + 1);
+    }
+  }
   if (out.fields.empty()) return "table without fields";
   if (sum != out.recLen) return "record length disagrees with the fields";
   uint64_t need = uint64_t(out.headerLen) + uint64_t(out.recCount) * out.recLen;
-  if (need > fileSize) return "file shorter than its record count";
+  if (need > fileSize) {
+    return "file shorter than its record count: " + std::to_string(out.recCount) +
+           " records need " + std::to_string(need) + " bytes, the file has " +
+           std::to_string(fileSize);
+  }
   return "";
 }
 

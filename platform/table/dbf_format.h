@@ -3,13 +3,15 @@
 // No I/O here; WorkArea (table.h) does the reading and writing.
 //
 // Layout (little-endian):
-//   0      marker: 0x03 plain table, 0x83 table with a memo file
+//   0      marker: 0x03 plain table, 0x83 table with a memo file; 0x1A or
+//          0x04 is the suite's mark of a table locked (see below)
 //   1..3   date of last update: year (year-1900 written, year mod 100 read
 //          too), month, day
 //   4..7   record count, deleted records included
 //   8..9   header length = file offset of record 1
 //   10..11 record length = 1 (deletion flag) + sum of field widths
-//   32...  32-byte field descriptors, ended by 0x0D (some writers add 0x00)
+//   32...  32-byte field descriptors, ended by 0x0D; the bytes after it up
+//          to the header length are 0x00 (some writers add one) or 0x0D
 // Record r starts at headerLen + (r-1)*recLen; byte 0 is ' ' or '*'.
 #pragma once
 
@@ -22,6 +24,17 @@
 
 namespace pos::table {
 
+// The first byte of a table file is the suite's table marker: a program of
+// the suite marks a table locked by writing 0x1A (or 0x04) there and
+// releases it by writing 0x03 back. The engine opens no table so marked.
+inline constexpr unsigned char kReleased = 0x03;
+inline constexpr unsigned char kWithMemo = 0x83;
+inline constexpr unsigned char kLocked = 0x1A;
+inline constexpr unsigned char kLockedToo = 0x04;
+inline constexpr bool markedLocked(unsigned char first) {
+  return first == kLocked || first == kLockedToo;
+}
+
 struct FieldDesc {
   std::string name;  // upper case as stored, at most 10 characters
   char type = 'C';   // C N D L M
@@ -31,7 +44,7 @@ struct FieldDesc {
 };
 
 struct DbfHeader {
-  uint8_t marker = 0x03;
+  uint8_t marker = kReleased;
   int year = 0, month = 0, day = 0;  // full year
   uint32_t recCount = 0;
   uint16_t headerLen = 0;

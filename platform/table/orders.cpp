@@ -27,6 +27,12 @@ bool WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
   return !ctx.raisedError();
 }
 
+bool WorkArea::keyInOrder(int n, std::string& out) {
+  out.clear();
+  if (!used() || n < 1 || n > orderCount()) return false;
+  return keyOf(*orders_[static_cast<size_t>(n - 1)], buf_.data(), out);
+}
+
 WorkArea::Order* WorkArea::controlling() {
   if (ctrl_ < 1 || ctrl_ > static_cast<int>(orders_.size())) return nullptr;
   return orders_[static_cast<size_t>(ctrl_ - 1)].get();

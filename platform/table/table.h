@@ -67,7 +67,8 @@
 // RecordOrder: record order or an index), orders (the order list, index
 // updates), index_build (index builds), work_area (open and close, fields,
 // locks, appends), area_context (the names key and filter expressions
-// see), table_errors (the errors above), engine (the work areas).
+// see), table_errors (the errors above), engine (the work areas),
+// table_check (the technician's check and index rebuild, table_check.h).
 #pragma once
 
 #include <cstdint>
@@ -198,6 +199,11 @@ class WorkArea {
   int orderCount() const { return static_cast<int>(orders_.size()); }
   const std::string& orderKey(int n) const;   // key expression text of order n
   const std::string& orderPath(int n) const;  // file of order n
+  // The key of the current record in order n as that order's index holds
+  // it: the key expression on the record's fields, cut or padded to the
+  // key size. False when there is no order n (`out` empty) or when working
+  // the key out raised an error.
+  bool keyInOrder(int n, std::string& out);
   // Builds an index file of `keyText` over every record (deleted ones
   // included), replacing a file of that name, and makes it the only and
   // controlling order, at its first record.

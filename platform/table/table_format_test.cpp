@@ -138,6 +138,16 @@ TEST_F(FormatTest, RefusesBadFilesWithoutTouchingThem) {
     s[32 + 11] = 'Q';
     cases.push_back({"unknown field type", s});
   }
+  for (char first : {' ', '*'}) {
+    // The header length one more than the fields need: the byte after the
+    // terminator is the first record's flag, and every record would be
+    // read one byte shifted. The end byte keeps the size sound.
+    DbfBuilder b = good();
+    b.records[0][0] = first;
+    std::string s = b.bytes();
+    s[8] = static_cast<char>(s[8] + 1);
+    cases.push_back({"header length one too long", s});
+  }
   cases.push_back({"empty file", ""});
   cases.push_back({"short header", std::string("\x03\x7c\x01\x01", 4)});
 
