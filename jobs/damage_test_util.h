@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jobs/job_test_util.h"
+#include "platform/table/table_check.h"
 #include "platform/testing/files.h"
 #include "platform/testing/ntx_pages.h"
 
@@ -48,6 +49,9 @@ struct DamagedShop {
   std::function<void(const std::string& item, const std::string& index)> damage;
   Widths widths;
   bool sound = false;  // widths only: the job must succeed
+  // The table itself is damaged: a check names MASTPOS.DBF, and no
+  // rebuild of its index mends it (the shop restores its copy).
+  bool tableDamaged = false;
 };
 
 namespace damage {
@@ -82,11 +86,12 @@ inline void skuOfRecord(const std::string& item, uint32_t r, const std::string& 
 }  // namespace damage
 
 inline DamagedShop damaged(const char* name,
-                           std::function<void(const std::string&, const std::string&)> f) {
-  return {name, std::move(f), Widths{}, false};
+                           std::function<void(const std::string&, const std::string&)> f,
+                           bool tableDamaged = false) {
+  return {name, std::move(f), Widths{}, false, tableDamaged};
 }
 inline DamagedShop soundShop(const char* name, Widths w) {
-  return {name, [](const std::string&, const std::string&) {}, w, true};
+  return {name, [](const std::string&, const std::string&) {}, w, true, false};
 }
 
 inline std::vector<DamagedShop> damagedShops() {
@@ -123,7 +128,7 @@ inline std::vector<DamagedShop> damagedShops() {
          std::string bytes = pos::testing::readFile(item);
          bytes[8] = static_cast<char>(static_cast<uint8_t>(bytes[8]) + 1);
          pos::testing::writeFile(item, bytes);
-       }),
+       }, true),
       damaged("a count smaller than the records in the file",
        [](auto& item, auto&) {
          std::string bytes = pos::testing::readFile(item);
@@ -219,6 +224,19 @@ inline std::string outsideVend(std::string bytes, size_t headerLen, size_t recLe
   return bytes;
 }
 
+// The table holds `items` records, and M_VEND of each holds `code(r)` cut
+// or padded to its width.
+inline void expectCodes(Shop& s, const Widths& w, const std::function<std::string(int)>& code,
+                        int items) {
+  const std::vector<std::string> codes = s.codes();
+  ASSERT_EQ(codes.size(), static_cast<size_t>(items));
+  for (int r = 1; r <= items; ++r) {
+    std::string want = code(r).substr(0, static_cast<size_t>(w.vend));
+    want.resize(static_cast<size_t>(w.vend), ' ');
+    EXPECT_EQ(codes[static_cast<size_t>(r - 1)], want) << "record " << r;
+  }
+}
+
 // Runs `job` on every shop of damagedShops(). A damaged shop: the job stops
 // with "Corruption detected" (Retry shows it again, Quit ends with exit
 // code 1), never hangs, never shows `finalText`, leaves the item master's
@@ -257,13 +275,44 @@ inline void expectDamagedShopsStopCleanly(void (*job)(Runtime&), std::string_vie
     EXPECT_EQ(run.row10.substr(10, finalText.size()), finalText);
     EXPECT_EQ(outsideVend(after, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)),
               outsideVend(before, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)));
-    const std::vector<std::string> codes = s.codes();
-    ASSERT_EQ(codes.size(), static_cast<size_t>(kDamagedShopItems));
-    for (int r = 1; r <= kDamagedShopItems; ++r) {
-      std::string want = code(r).substr(0, static_cast<size_t>(c.widths.vend));
-      want.resize(static_cast<size_t>(c.widths.vend), ' ');
-      EXPECT_EQ(codes[static_cast<size_t>(r - 1)], want) << "record " << r;
+    expectCodes(s, c.widths, code, kDamagedShopItems);
+  }
+}
+
+// The technician's way out, on every damaged shop: the check names the
+// damage (the index, or the table when the table itself is damaged); after
+// a rebuild of MASTPOS1 the check finds the index sound and the job runs
+// to its end, giving every item within the table's count its code. A
+// damaged table is not mended by a rebuild: its check still names it.
+inline void expectCheckAndReindexMend(void (*job)(Runtime&), std::string_view finalText,
+                                      const std::function<std::string(int)>& code) {
+  for (const DamagedShop& c : damagedShops()) {
+    if (c.sound) continue;
+    SCOPED_TRACE(c.name);
+    Shop s;
+    makeBaseShop(s, c.widths);
+    c.damage(s.rig.dir.file("MASTPOS.DBF"), s.rig.dir.file("MASTPOS1.NTX"));
+    const auto damageIn = [&](std::string_view file) {
+      bool found = false;
+      for (const table::Finding& f : table::checkTable(s.rig.env, "MASTPOS", {"MASTPOS1"}))
+        found = found || (f.kind == table::Finding::Kind::Damage && upper(f.file).ends_with(file));
+      return found;
+    };
+    EXPECT_TRUE(damageIn(c.tableDamaged ? "MASTPOS.DBF" : "MASTPOS1.NTX"));
+    if (c.tableDamaged) {
+      EXPECT_NE(table::reindex(s.rig.env, "MASTPOS", "MASTPOS1").outcome,
+                table::ReindexResult::Outcome::Rebuilt);
+      EXPECT_TRUE(damageIn("MASTPOS.DBF"));
+      continue;
     }
+    EXPECT_EQ(table::reindex(s.rig.env, "MASTPOS", "MASTPOS1").outcome,
+              table::ReindexResult::Outcome::Rebuilt);
+    EXPECT_FALSE(damageIn(".DBF") || damageIn(".NTX"));
+    const GuardedRun run = runGuarded(s, job, {'x', 13});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.row10.substr(10, finalText.size()), finalText);
+    // Items past a count made smaller are no longer in the table.
+    expectCodes(s, c.widths, code, static_cast<int>(s.codes().size()));
   }
 }
 

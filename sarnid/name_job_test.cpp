@@ -273,5 +273,12 @@ TEST(NameJob, DamagedShopsStopCleanly) {
   });
 }
 
+// The technician's check names each damage, and after a rebuild of the
+// index the job runs through.
+TEST(NameJob, CheckNamesTheDamageAndTheJobRunsAfterReindex) {
+  jobs::testing::expectCheckAndReindexMend(nameJob, kFinalText,
+                                           [](int r) { return std::string(r % 2 == 0 ? kGroupPrefixCategory : kUnclassifiedCategory); });
+}
+
 }  // namespace
 }  // namespace pos::sarnid

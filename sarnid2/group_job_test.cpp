@@ -151,5 +151,12 @@ TEST(GroupJob, DamagedShopsStopCleanly) {
   });
 }
 
+// The technician's check names each damage, and after a rebuild of the
+// index the job runs through.
+TEST(GroupJob, CheckNamesTheDamageAndTheJobRunsAfterReindex) {
+  jobs::testing::expectCheckAndReindexMend(groupJob, kFinalText,
+                                           [](int r) { return std::string(r % 2 == 0 ? kListedGroupCategory : kOtherGroupCategory); });
+}
+
 }  // namespace
 }  // namespace pos::sarnid2
