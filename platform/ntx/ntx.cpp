@@ -132,13 +132,20 @@ class NtxImpl final : public NtxIndex {
   }
 
   // A walk that has just returned `e` holds the path to it, and the test
-  // costs a comparison; otherwise it is the descent that a step from `e`
-  // would make anyway, and the path is kept for that step.
-  bool contains(const Entry& e) override {
+  // costs a comparison, without the index lock: the entry was in the file
+  // when it was read, under the lock, and the callers ask while they hold
+  // the lock of e's record, without which no station takes the entry out
+  // (one that changed the record's key meanwhile has moved the entry, and
+  // then the caller asks for the entry of the new key, which is not the
+  // one at hand). With `lookAgain`, or otherwise, it is the descent that a
+  // step from `e` would make anyway, and the path is kept for that step.
+  bool contains(const Entry& e, bool lookAgain) override {
+    const std::string& key = fitInto(searchKey_, e.key);
+    const bool atHand = pathValid_ && e.recno == currentRecno(lastPath_) && key == currentKey(lastPath_);
+    if (atHand && !lookAgain) return true;
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
-    const std::string& key = fitInto(searchKey_, e.key);
-    if (pathValid_ && e.recno == currentRecno(lastPath_) && key == currentKey(lastPath_)) return true;
+    if (atHand && pathValid_) return true;  // the file is as it was read
     Path& st = readPath();
     pathValid_ = false;
     if (!descend(key, e.recno, /*strict=*/false, st)) return false;

@@ -99,11 +99,15 @@ class NtxIndex {
   // The entry after / before `cur` in index order (cur need not exist).
   virtual bool next(const Entry& cur, Entry& out) = 0;
   virtual bool prev(const Entry& cur, Entry& out) = 0;
-  // Whether the index holds exactly `e` (key and recno). When it does, a
-  // next() or prev() from `e` steps from there without a new descent (the
-  // path to it is kept, as after a read that returned it). False with a
-  // clear lastStatus() when the entry is not there.
-  virtual bool contains(const Entry& e) = 0;
+  // Whether the index holds exactly `e` (key and recno), for a caller that
+  // holds the lock of e's record. When it does, a next() or prev() from `e`
+  // steps from there without a new descent (the path to it is kept, as
+  // after a read that returned it). False with a clear lastStatus() when
+  // the entry is not there. An `e` that the last read returned is taken as
+  // there without a look at the file (no station takes an entry out without
+  // the lock of its record), unless `lookAgain`: for an entry the caller
+  // expects another station to have moved (its record's key has changed).
+  virtual bool contains(const Entry& e, bool lookAgain = false) = 0;
   // The first entry whose key is >= `prefix` compared over prefix's length
   // (a prefix longer than the key is cut to the key size). The caller tests
   // whether out.key begins with the prefix.

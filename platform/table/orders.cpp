@@ -69,7 +69,9 @@ bool WorkArea::lockedRecordStands(bool onEntry) {
     // record's key, unless that station has moved it meanwhile (then it is
     // gone); and the record must stand at its key.
     bool stands = true;
-    if (onEntry && keyA_ != cur_.key) stands = !o->idx->contains(cur_) && o->idx->lastStatus().ok();
+    if (onEntry && keyA_ != cur_.key) {
+      stands = !o->idx->contains(cur_, /*lookAgain=*/true) && o->idx->lastStatus().ok();
+    }
     if (stands) {
       step_.key.assign(keyA_);
       step_.recno = recno_;
