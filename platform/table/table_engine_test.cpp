@@ -663,34 +663,11 @@ TEST_F(EngineTest, RetryFindsAFileThatCameBackInAnotherCase) {
   EXPECT_EQ(engine.area().alias(), "MOVED");
 }
 
-// Files whose sync fails once with EIO when their name ends in ".ntx".
-class IndexSyncFails : public EnvWrapper {
- public:
-  using EnvWrapper::EnvWrapper;
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-    std::unique_ptr<File> f;
-    int rc = inner().open(path, mode, f);
-    if (rc != 0) return rc;
-    const bool index = path.size() > 4 && sameName(path.substr(path.size() - 4), ".ntx");
-    out = index ? std::make_unique<Failing>(std::move(f), failures) : std::move(f);
-    return 0;
-  }
-  int failures = 1;
-
- private:
-  class Failing : public FileWrapper {
-   public:
-    Failing(std::unique_ptr<File> f, int& left) : FileWrapper(std::move(f)), left_(left) {}
-    int sync() override { return left_-- > 0 ? EIO : FileWrapper::sync(); }
-
-   private:
-    int& left_;
-  };
-};
-
 TEST_F(EngineTest, CommitReportsAnIndexThatCannotBeSyncedAndRetrySyncsItAgain) {
   makeItems();
-  IndexSyncFails failing(env);
+  SyncFails failing(env, [](const std::string& path, OpenMode) {
+    return path.size() > 4 && sameName(path.substr(path.size() - 4), ".ntx");
+  });
   TableEngine eng(failing, handler);
   eng.use(p("ITEMS"), std::nullopt, true);
   WorkArea& a = eng.area();
