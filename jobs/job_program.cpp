@@ -43,8 +43,13 @@ std::string helpText(const JobProgram& program) {
   changes +=
       " Alt+C (or Ctrl+C) cancels at once: items already rewritten keep their new code; a new "
       "run rewrites every item from the start.";
+  const std::string damage =
+      "A damaged table or index (a stale index after a crash, a table cut short) stops the "
+      "job with \"Corruption detected\" before the item at fault is written: run "
+      "\"shop-station check\" in the shop's folder, and \"shop-station reindex\" for each "
+      "index it names, then run the job again.";
   std::string text = usageLine(program) + "\n";
-  for (const std::string& paragraph : {std::string(program.gives), start, changes})
+  for (const std::string& paragraph : {std::string(program.gives), start, changes, damage})
     text += wrapMessage(paragraph) + "\n\n";
   text +=
       "Exit codes:\n"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "jobs/damage_test_util.h"
 #include "jobs/job_test_util.h"
 #include "platform/console/headless_terminal.h"
 #include "platform/ntx/ntx.h"
@@ -254,6 +255,29 @@ TEST(NameJob, ACancelInPassTwoLeavesUnvisitedItemsWithTheirPassOneCodes) {
   other.closeAll();
   // A1 (record 3) got its rule code; A2 and A3 keep their pass-1 codes.
   EXPECT_EQ(s.codes(), (std::vector<std::string>{"9006", "9999", "9002"}));
+}
+
+}  // namespace
+}  // namespace pos::sarnid
+
+namespace pos::sarnid {
+namespace {
+
+// Damaged shops stop the job with a clear error; sound ones of any width
+// of M_VEND run through. Items of even records are in group A002 ("BAJU
+// ANAK"); no item's barcode is in the category table and no name matches
+// a rule.
+TEST(NameJob, DamagedShopsStopCleanly) {
+  jobs::testing::expectDamagedShopsStopCleanly(nameJob, kFinalText, [](int r) {
+    return std::string(r % 2 == 0 ? kGroupPrefixCategory : kUnclassifiedCategory);
+  });
+}
+
+// The technician's check names each damage, and after a rebuild of the
+// index the job runs through.
+TEST(NameJob, CheckNamesTheDamageAndTheJobRunsAfterReindex) {
+  jobs::testing::expectCheckAndReindexMend(nameJob, kFinalText,
+                                           [](int r) { return std::string(r % 2 == 0 ? kGroupPrefixCategory : kUnclassifiedCategory); });
 }
 
 }  // namespace

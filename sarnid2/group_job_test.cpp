@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "jobs/damage_test_util.h"
+#include "sarnid2/group_codes.h"
 #include "jobs/job_test_util.h"
 
 namespace pos::sarnid2 {
@@ -133,6 +135,27 @@ TEST(GroupJob, WaitsForAnItemLockedByAnotherStation) {
   EXPECT_EQ(s.errors, "Cancelled at: REC_LOCK\nCalled from MAIN\n");
   other.closeAll();
   EXPECT_EQ(s.codes(), (std::vector<std::string>{"9019", "JUNK"}));
+}
+
+}  // namespace
+}  // namespace pos::sarnid2
+
+namespace pos::sarnid2 {
+namespace {
+
+// Damaged shops stop the job with a clear error; sound ones of any width
+// of M_VEND run through. Items of even records are in group A002.
+TEST(GroupJob, DamagedShopsStopCleanly) {
+  jobs::testing::expectDamagedShopsStopCleanly(groupJob, kFinalText, [](int r) {
+    return std::string(r % 2 == 0 ? kListedGroupCategory : kOtherGroupCategory);
+  });
+}
+
+// The technician's check names each damage, and after a rebuild of the
+// index the job runs through.
+TEST(GroupJob, CheckNamesTheDamageAndTheJobRunsAfterReindex) {
+  jobs::testing::expectCheckAndReindexMend(groupJob, kFinalText,
+                                           [](int r) { return std::string(r % 2 == 0 ? kListedGroupCategory : kOtherGroupCategory); });
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ class NtxImpl final : public NtxIndex {
   uint16_t keySize() const override { return hdr_.keySize; }
   uint16_t keyDecimals() const override { return hdr_.decimals; }
   bool unique() const override { return hdr_.unique; }
+  bool listsEveryRecord() const override { return hdr_.signature == 6 && !hdr_.unique; }
   const Status& lastStatus() const override { return status_; }
   int sync() override { return file_->sync(); }
 
@@ -128,6 +129,29 @@ class NtxImpl final : public NtxIndex {
     bool have = forward ? settleForward(st) : settleBackward(st);
     if (have && !after(st, key, cur.recno, forward)) return false;
     return finish(st, have, out);
+  }
+
+  // A walk that has just returned `e` holds the path to it, and the test
+  // costs a comparison, without the index lock: the entry was in the file
+  // when it was read, under the lock, and the callers ask while they hold
+  // the lock of e's record, without which no station takes the entry out
+  // (one that changed the record's key meanwhile has moved the entry, and
+  // then the caller asks for the entry of the new key, which is not the
+  // one at hand). With `lookAgain`, or otherwise, it is the descent that a
+  // step from `e` would make anyway, and the path is kept for that step.
+  bool contains(const Entry& e, bool lookAgain) override {
+    const std::string& key = fitInto(searchKey_, e.key);
+    const bool atHand = pathValid_ && e.recno == currentRecno(lastPath_) && key == currentKey(lastPath_);
+    if (atHand && !lookAgain) return true;
+    Op op(*this, LockKind::Shared);
+    if (!op.ok()) return false;
+    if (atHand && pathValid_) return true;  // the file is as it was read
+    Path& st = readPath();
+    pathValid_ = false;
+    if (!descend(key, e.recno, /*strict=*/false, st)) return false;
+    const bool have = settleForward(st);
+    if (!have || currentKey(st) != key || currentRecno(st) != e.recno) return false;
+    return finish(st, have, containsScratch_);
   }
 
   bool seek(std::string_view prefix, Entry& out) override {
@@ -567,7 +591,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p)) return false;
+      if (!loadPage(off, p) || !underParent(st, *p)) return false;
       // Binary search over the page's keys, its next step chosen without a
       // branch: the compared keys fall either way at random.
       int lo = 0, len = p->n;
@@ -591,7 +615,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p)) return false;
+      if (!loadPage(off, p) || !underParent(st, *p)) return false;
       st.push_back({p, 0});
       if (p->leaf) return true;
       off = p->children[0];
@@ -602,7 +626,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p)) return false;
+      if (!loadPage(off, p) || !underParent(st, *p)) return false;
       if (p->leaf) {
         st.push_back({p, p->n - 1});
         return true;
@@ -610,6 +634,27 @@ class NtxImpl final : public NtxIndex {
       st.push_back({p, p->n});
       off = p->children[static_cast<size_t>(p->n)];
     }
+  }
+
+  // A page reached from the last frame of `st` (through its child i) holds
+  // keys between the parent's keys on either side of that child: otherwise a
+  // page pointer leads into another part of the tree, and a descent or a
+  // step would pass over entries or come back to ones already passed.
+  // (Two compares a page; the keys within a page are in order when written.)
+  bool underParent(const Path& st, const Node& child) {
+    if (st.empty() || child.n == 0) return true;
+    const Node& parent = *st.back().node;
+    const int i = st.back().i;
+    const uint16_t ks = hdr_.keySize;
+    const bool lowOk = i <= 0 || fmt::compareEntry(child.key(0, ks), child.recnos.front(),
+                                                   parent.key(i - 1, ks),
+                                                   parent.recnos[static_cast<size_t>(i - 1)]) > 0;
+    const bool highOk = i >= parent.n || fmt::compareEntry(child.key(child.n - 1, ks), child.recnos.back(),
+                                                           parent.key(i, ks),
+                                                           parent.recnos[static_cast<size_t>(i)]) < 0;
+    if (lowOk && highOk) return true;
+    return corrupt("index page " + std::to_string(child.off) + " out of order under page " +
+                   std::to_string(parent.off));
   }
 
   // Pops finished pages until the last frame names a key; false at the end.
@@ -706,6 +751,7 @@ class NtxImpl final : public NtxIndex {
   Path lastPath_;
   Path spare_;
   std::string searchKey_;  // the key a read searches for, kept for its storage
+  Entry containsScratch_;  // what contains() found, kept for its storage
   bool pathValid_ = false;  // lastPath_ ends at the entry last returned
   bool stepping_ = false;  // pages loaded now go to the cache's cold end
 };

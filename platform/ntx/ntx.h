@@ -86,6 +86,10 @@ class NtxIndex {
   virtual uint16_t keySize() const = 0;
   virtual uint16_t keyDecimals() const = 0;
   virtual bool unique() const = 0;
+  // True when the index has an entry for every record of its table: no
+  // condition (signature 6) and not unique. Only then does a record missing
+  // from it mean that the index is stale.
+  virtual bool listsEveryRecord() const = 0;
 
   // Navigation. Each returns false when there is no such entry (then
   // lastStatus() tells an error from the plain end). Keys of entries passed
@@ -95,6 +99,15 @@ class NtxIndex {
   // The entry after / before `cur` in index order (cur need not exist).
   virtual bool next(const Entry& cur, Entry& out) = 0;
   virtual bool prev(const Entry& cur, Entry& out) = 0;
+  // Whether the index holds exactly `e` (key and recno), for a caller that
+  // holds the lock of e's record. When it does, a next() or prev() from `e`
+  // steps from there without a new descent (the path to it is kept, as
+  // after a read that returned it). False with a clear lastStatus() when
+  // the entry is not there. An `e` that the last read returned is taken as
+  // there without a look at the file (no station takes an entry out without
+  // the lock of its record), unless `lookAgain`: for an entry the caller
+  // expects another station to have moved (its record's key has changed).
+  virtual bool contains(const Entry& e, bool lookAgain = false) = 0;
   // The first entry whose key is >= `prefix` compared over prefix's length
   // (a prefix longer than the key is cut to the key size). The caller tests
   // whether out.key begins with the prefix.

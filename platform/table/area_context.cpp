@@ -47,6 +47,6 @@ bool AreaContext::callRoutine(std::string_view name, Args& args, Value& out) {
   return routines_ && o != nullptr && o->callRoutine(name, args, out);
 }
 
-ErrorHandler& AreaContext::errors() { return a_.eng_.errors(); }
+ErrorHandler& AreaContext::errors() { return errors_; }
 
 }  // namespace pos::table

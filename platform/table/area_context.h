@@ -27,10 +27,26 @@ class AreaContext final : public expr::Context {
   bool callRoutine(std::string_view name, Args& args, Value& out) override;
   ErrorHandler& errors() override;
 
+  // Whether an evaluation in this context raised an error (answered with
+  // Retry or Default, so it returned a value all the same).
+  bool raisedError() const { return errors_.raised; }
+
  private:
+  // The engine's handler, counting what passes through it.
+  struct Counting final : ErrorHandler {
+    explicit Counting(ErrorHandler& h) : inner(h) {}
+    ErrorChoice raise(const Error& e) override {
+      raised = true;
+      return inner.raise(e);
+    }
+    ErrorHandler& inner;
+    bool raised = false;
+  };
+
   WorkArea& a_;
   const char* rec_;
   bool routines_;
+  Counting errors_{a_.eng_.errors()};
 };
 
 }  // namespace pos::table

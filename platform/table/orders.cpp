@@ -10,20 +10,27 @@
 
 namespace pos::table {
 
-void WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
+bool WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
   if (o.field >= 0) {
     const FieldDesc& f = field(o.field);
     if (f.type == 'C') {
       size_t n = f.width < o.keySize ? f.width : o.keySize;
       out.assign(rec + f.offset, n);
       if (n < o.keySize) out.append(o.keySize - n, ' ');
-      return;
+      return true;
     }
     keyBytes(decodeField(f, rec), o.keySize, o.decimals, out);
-    return;
+    return true;
   }
   AreaContext ctx(*this, rec, o.trusted);
   keyBytes(o.key->eval(ctx), o.keySize, o.decimals, out);
+  return !ctx.raisedError();
+}
+
+bool WorkArea::keyInOrder(int n, std::string& out) {
+  out.clear();
+  if (!used() || n < 1 || n > orderCount()) return false;
+  return keyOf(*orders_[static_cast<size_t>(n - 1)], buf_.data(), out);
 }
 
 WorkArea::Order* WorkArea::controlling() {
@@ -31,19 +38,56 @@ WorkArea::Order* WorkArea::controlling() {
   return orders_[static_cast<size_t>(ctrl_ - 1)].get();
 }
 
-bool WorkArea::checkIndex(Order& o) {
+bool WorkArea::indexErrorRetry(const Order& o) {
   const ntx::Status& st = o.idx->lastStatus();
-  if (st.ok()) return true;
-  raise(st.corrupt ? corruptError(o.shown) : readError(o.shown, st.err));
-  return false;
+  Error e = st.corrupt ? corruptError(o.shown) : readError(o.shown, st.err);
+  return raiseChoice(withoutDefault(e)) == ErrorChoice::Retry;
 }
 
-void WorkArea::loadEntry(const ntx::Entry& e) {
+WorkArea::Landed WorkArea::loadEntry(const Order& o, const ntx::Entry& e) {
   if (e.recno > rec_.lastRec()) rec_.refreshCount();
+  if (e.recno == 0 || e.recno > rec_.lastRec()) {
+    return raiseChoice(withoutDefault(corruptError(o.shown))) == ErrorChoice::Retry ? Landed::Retry
+                                                                                    : Landed::Refused;
+  }
   loadRecord(e.recno);
   cur_.key.assign(e.key);
   cur_.recno = e.recno;
   curValid_ = true;
+  return Landed::Record;
+}
+
+bool WorkArea::lockedRecordStands(bool onEntry) {
+  Order* o = controlling();
+  if (o == nullptr || eof_ || !o->idx->listsEveryRecord()) return true;
+  for (;;) {
+    // A key that cannot be worked out has had its own report; there is
+    // nothing to look for.
+    if (!keyOf(*o, buf_.data(), keyA_)) return true;
+    // A station that changes a key holds the record's lock while it changes
+    // the index. So under the lock, the entry the area came by must name the
+    // record's key, unless that station has moved it meanwhile (then it is
+    // gone); and the record must stand at its key.
+    bool stands = true;
+    if (onEntry && keyA_ != cur_.key) {
+      stands = !o->idx->contains(cur_, /*lookAgain=*/true) && o->idx->lastStatus().ok();
+    }
+    if (stands) {
+      step_.key.assign(keyA_);
+      step_.recno = recno_;
+      stands = o->idx->contains(step_);
+    }
+    if (stands) {
+      cur_.key.assign(keyA_);
+      cur_.recno = recno_;
+      curValid_ = true;
+      return true;
+    }
+    const ntx::Status& st = o->idx->lastStatus();
+    Error e = st.ok() || st.corrupt ? corruptError(o->shown) : readError(o->shown, st.err);
+    if (raiseChoice(withoutDefault(e)) != ErrorChoice::Retry) return false;
+    reloadRecord();  // cur_ keeps the entry the area came by
+  }
 }
 
 void WorkArea::ensureCurrentEntry() {
@@ -75,17 +119,23 @@ void WorkArea::updateOrders(const char* before) {
       eng_.releaseReadLocks();
       released = true;
     }
-    step_.recno = recno_;
-    ntx::Status st;
-    if (before != nullptr) {
-      step_.key = keyA_;
-      st = o.idx->remove(step_);
+    // Both steps do nothing when already done, so Retry repeats both. An
+    // index left without the change would be stale: no Default.
+    for (;;) {
+      step_.recno = recno_;
+      ntx::Status st;
+      if (before != nullptr) {
+        step_.key = keyA_;
+        st = o.idx->remove(step_);
+      }
+      if (st.ok()) {
+        step_.key = keyB_;
+        st = o.idx->insert(step_);
+      }
+      if (st.ok()) break;
+      Error e = st.corrupt ? corruptError(o.shown) : writeError(o.shown, st.err);
+      if (raiseChoice(withoutDefault(e)) != ErrorChoice::Retry) break;
     }
-    if (st.ok()) {
-      step_.key = keyB_;
-      st = o.idx->insert(step_);
-    }
-    if (!st.ok()) raise(st.corrupt ? corruptError(o.shown) : writeError(o.shown, st.err));
     if (static_cast<int>(i) + 1 == ctrl_) {
       cur_.key = keyB_;
       cur_.recno = recno_;

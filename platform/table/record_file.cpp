@@ -136,7 +136,22 @@ char* RecordFile::mapped(uint32_t r, bool forWrite) {
 // ---------------------------------------------------------------------------
 // Records
 
+bool RecordFile::inRange(uint32_t r) {
+  if (r > lastRec_) refreshCount();
+  if (r >= 1 && r <= lastRec_) return true;
+  // No caller asks for such a record knowingly: record numbers from an
+  // index are checked before they get here.
+  Error e = corruptError(shown_);
+  e.canRetry = e.canDefault = false;
+  errors_.raise(e);
+  return false;
+}
+
 bool RecordFile::read(uint32_t r, char* dst) {
+  if (!inRange(r)) {
+    std::memset(dst, ' ', hdr_.recLen);
+    return false;
+  }
   if (const char* m = mapped(r, false)) {
     std::memcpy(dst, m, hdr_.recLen);
     return true;
@@ -148,7 +163,7 @@ bool RecordFile::read(uint32_t r, char* dst) {
       if (got < hdr_.recLen) std::memset(dst + got, ' ', hdr_.recLen - got);
       return true;
     }
-    if (errors_.raise(readError(shown_, rc)) != ErrorChoice::Retry) {
+    if (errors_.raise(withoutDefault(readError(shown_, rc))) != ErrorChoice::Retry) {
       std::memset(dst, ' ', hdr_.recLen);
       return false;
     }
@@ -156,6 +171,7 @@ bool RecordFile::read(uint32_t r, char* dst) {
 }
 
 bool RecordFile::write(uint32_t r, const char* src) {
+  if (!inRange(r)) return false;
   for (;;) {
     if (char* m = mapped(r, true)) {
       std::memcpy(m, src, hdr_.recLen);
@@ -163,7 +179,7 @@ bool RecordFile::write(uint32_t r, const char* src) {
     }
     int rc = file_->writeAt(recordOffset(r), src, hdr_.recLen);
     if (rc == 0) return true;
-    if (errors_.raise(writeError(shown_, rc)) != ErrorChoice::Retry) return false;
+    if (errors_.raise(withoutDefault(writeError(shown_, rc))) != ErrorChoice::Retry) return false;
   }
 }
 
@@ -213,7 +229,7 @@ void RecordFile::prepareWrites() {
 void RecordFile::sync() {
   int rc;
   while (!readOnly_ && (rc = file_->sync()) != 0) {
-    if (errors_.raise(writeError(shown_, rc)) != ErrorChoice::Retry) break;
+    if (errors_.raise(withoutDefault(writeError(shown_, rc))) != ErrorChoice::Retry) break;
   }
 }
 

@@ -29,8 +29,11 @@
 // append harmless. Where the file is not mapped, or the mapping cannot
 // grow, records are read and written with one call each.
 //
-// Errors: a failed read or write is reported to the error handler as a
-// read or write error of the table (Retry tries again).
+// Errors: a failed read, write or sync is reported to the error handler as
+// a read or write error of the table, with Retry (which tries again) and no
+// Default: a record read as blanks would be written back over the record,
+// and a change dropped or a commit not made would let a batch job report
+// success for work it did not do.
 #pragma once
 
 #include <cstdint>
@@ -77,8 +80,10 @@ class RecordFile {
   // appends to an exclusive one).
   void refreshCount();
 
+  // Where record r (1 or more) starts: computed in 64 bits, so no record
+  // number wraps to another place in the file.
   uint64_t recordOffset(uint32_t r) const {
-    return uint64_t(hdr_.headerLen) + uint64_t(r - 1) * hdr_.recLen;
+    return uint64_t(hdr_.headerLen) + (uint64_t(r) - 1) * hdr_.recLen;
   }
   // Record r into `dst` (recLen bytes; blanks past the end of the file).
   // False when the read failed and was not retried: `dst` is blank.
@@ -86,6 +91,9 @@ class RecordFile {
   // `src` (recLen bytes) as record r. False when the write failed and was
   // not retried.
   bool write(uint32_t r, const char* src);
+  // read() and write() reach only records 1..count (the count read again
+  // for a number past it): any other number is reported as corruption of
+  // the table, Quit only, and nothing is read (`dst` blank) or written.
   // Asks for record r to be brought into the processor's cache ahead of a
   // read, where it lies in the mapping (a hint: no call, nothing else; the
   // first two lines of 64 bytes and the last one). Always inlined: a
@@ -115,6 +123,7 @@ class RecordFile {
 
  private:
   bool extendMapping();
+  bool inRange(uint32_t r);
   char* mapped(uint32_t r, bool forWrite);
 
   ErrorHandler& errors_;

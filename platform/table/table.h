@@ -9,9 +9,9 @@
 //
 //   "Open error"            DBFNTX/1001  file + OS code   Retry, Default
 //   "Create error"          DBFNTX/1004  file (+ OS code) Retry, Default
-//   "Read error"            DBFNTX/1010  file + OS code   Retry, Default
-//   "Write error"           DBFNTX/1011  file + OS code   Retry, Default
-//   "Corruption detected"   DBFNTX/1012  file             Retry, Default
+//   "Read error"            DBFNTX/1010  file + OS code   Retry, Default *
+//   "Write error"           DBFNTX/1011  file + OS code   Retry, Default *
+//   "Corruption detected"   DBFNTX/1012  file             Retry, Default *
 //   "Data type error"       DBFNTX/1020  field name       -
 //   "Write not allowed"     DBFNTX/1025  file (read-only) -
 //   "Alias does not exist"  BASE/1002    the alias        Retry
@@ -19,8 +19,23 @@
 //   "Alias already in use"  DBCMD/2015   the alias        Default
 //   "Workarea not indexed"  DBCMD/2020   the operation    -
 //   "Argument error"        DBCMD/2021   the operation    -
+// * Default only when opening a table or an index, or building an index.
+// Met while moving through a table, seeking, locking a record, reading or
+// writing a record, keeping an index up to date or committing, these offer
+// Retry alone: no default value lets a walk go on soundly (it would skip
+// entries or act on the wrong record), nor a change be dropped while its
+// caller goes on as if it were made.
 // When a handler returns from an error that allows neither choice, the
 // operation does nothing.
+//
+// Damage that the engine stops at (a crash between a record and its index,
+// a bad copy): a record number from an index outside 1..count; a step in
+// index order that does not move on in (key, record number), or an index
+// page whose keys lie outside its parent's; and, under a record lock, a
+// record that its controlling index does not list at its key and number,
+// or an entry the area came by that names a record of another key. A
+// station that changes a key holds the record's lock while it changes the
+// index, so under the lock these mean a stale index.
 //
 // Sharing (all locks are open-file-description locks, so two work areas of
 // one program behave like two stations):
@@ -186,8 +201,8 @@ class WorkArea {
   const std::string& orderPath(int n) const;  // file of order n
   // The key of the current record in order n as that order's index holds
   // it: the key expression on the record's fields, cut or padded to the
-  // key size (table_check.cpp). False, and `out` empty, when there is no
-  // order n.
+  // key size. False when there is no order n (`out` empty) or when working
+  // the key out raised an error.
   bool keyInOrder(int n, std::string& out);
   // Builds an index file of `keyText` over every record (deleted ones
   // included), replacing a file of that name, and makes it the only and
@@ -235,11 +250,25 @@ class WorkArea {
   // Orders (orders.cpp).
   OpenResult openOrder(const std::string& shownName, const std::string& path, Error& err);
   bool addOrderWithRetry(const std::string& file);
-  void keyOf(const Order& o, const char* rec, std::string& out);
+  // The key of `rec` in order `o`; false when working it out raised an
+  // error (the key is then what the answer to it gave).
+  bool keyOf(const Order& o, const char* rec, std::string& out);
   Order* controlling();
-  bool checkIndex(Order& o);
+  // The index's last error, reported without Default (see withoutDefault);
+  // true when the caller is to try again.
+  bool indexErrorRetry(const Order& o);
   void ensureCurrentEntry();
-  void loadEntry(const ntx::Entry& e);
+  // Lands on the record of an index entry. A record number outside
+  // 1..count (the count read again when the entry lies past it) is not
+  // loaded: it is reported as corruption of that index, and the answer
+  // says whether to try the step again.
+  enum class Landed { Record, Retry, Refused };
+  Landed loadEntry(const Order& o, const ntx::Entry& e);
+  // Under the record lock, the record as read again must stand in the
+  // controlling index at its key and number, and the entry the area stood
+  // on (`onEntry`: cur_ held it before the record was read again) must be
+  // the record's. False after a report.
+  bool lockedRecordStands(bool onEntry);
   void updateOrders(const char* before);
   // Index builds (index_build.cpp).
   bool collectKeys(const expr::Expression& key, int bareField, uint16_t& keySize,

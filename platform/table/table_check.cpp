@@ -8,17 +8,9 @@
 
 #include "platform/env/file_names.h"
 #include "platform/ntx/ntx.h"
-#include "platform/table/orders.h"
 #include "platform/table/table.h"
 
 namespace pos::table {
-
-bool WorkArea::keyInOrder(int n, std::string& out) {
-  out.clear();
-  if (!used() || n < 1 || n > orderCount()) return false;
-  keyOf(*orders_[static_cast<size_t>(n - 1)], buf_.data(), out);
-  return true;
-}
 
 std::string openFailure(int osCode) {
   switch (osCode) {

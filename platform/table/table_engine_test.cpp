@@ -367,8 +367,9 @@ TEST_F(EngineTest, KeysFromFilesCallNoRoutines) {
   a.ordListClear();
   ASSERT_TRUE(a.ordListAdd(p("tagged")));
   int before = vars.calls;
-  handler.script = {ErrorChoice::Default, ErrorChoice::Default, ErrorChoice::Default,
-                    ErrorChoice::Default};
+  // The lock, and the change, work the key out (undefined function, then
+  // the argument error of "+"): each error is answered with Default.
+  handler.fallback = ErrorChoice::Default;
   a.goTo(2);
   a.rlock();
   a.put(0, Value("Q2"));
@@ -662,34 +663,11 @@ TEST_F(EngineTest, RetryFindsAFileThatCameBackInAnotherCase) {
   EXPECT_EQ(engine.area().alias(), "MOVED");
 }
 
-// Files whose sync fails once with EIO when their name ends in ".ntx".
-class IndexSyncFails : public EnvWrapper {
- public:
-  using EnvWrapper::EnvWrapper;
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-    std::unique_ptr<File> f;
-    int rc = inner().open(path, mode, f);
-    if (rc != 0) return rc;
-    const bool index = path.size() > 4 && sameName(path.substr(path.size() - 4), ".ntx");
-    out = index ? std::make_unique<Failing>(std::move(f), failures) : std::move(f);
-    return 0;
-  }
-  int failures = 1;
-
- private:
-  class Failing : public FileWrapper {
-   public:
-    Failing(std::unique_ptr<File> f, int& left) : FileWrapper(std::move(f)), left_(left) {}
-    int sync() override { return left_-- > 0 ? EIO : FileWrapper::sync(); }
-
-   private:
-    int& left_;
-  };
-};
-
 TEST_F(EngineTest, CommitReportsAnIndexThatCannotBeSyncedAndRetrySyncsItAgain) {
   makeItems();
-  IndexSyncFails failing(env);
+  SyncFails failing(env, [](const std::string& path, OpenMode) {
+    return path.size() > 4 && sameName(path.substr(path.size() - 4), ".ntx");
+  });
   TableEngine eng(failing, handler);
   eng.use(p("ITEMS"), std::nullopt, true);
   WorkArea& a = eng.area();

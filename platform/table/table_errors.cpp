@@ -40,6 +40,12 @@ Error corruptError(const std::string& file) {
   return fileError(kDriver, EG_CORRUPTION, 1012, "Corruption detected", file, 0);
 }
 
+Error withoutDefault(Error e) {
+  e.canRetry = true;
+  e.canDefault = false;
+  return e;
+}
+
 Error argumentError(const char* operation) {
   Error e = tableError("DBCMD", EG_ARG, 2021, "Argument error");
   e.operation = operation;

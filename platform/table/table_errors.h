@@ -17,6 +17,10 @@ Error createError(const std::string& file, int os);
 Error readError(const std::string& file, int os);
 Error writeError(const std::string& file, int os);
 Error corruptError(const std::string& file);
+// The same error met while moving through a table or locking a record:
+// Retry, and no Default. A walk that went on past it would skip records or
+// act on the wrong one, so the only ways on are trying again and Quit.
+Error withoutDefault(Error e);
 
 // "Argument error" of `operation` (a field number out of range).
 Error argumentError(const char* operation);

@@ -7,34 +7,6 @@
 namespace pos::table::test {
 namespace {
 
-// Files made new (a build's temporary file) whose sync fails with EIO, the
-// first `failures` times.
-class NewFileSyncFails : public EnvWrapper {
- public:
-  using EnvWrapper::EnvWrapper;
-  int failures = 0;
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
-    std::unique_ptr<File> f;
-    int rc = inner().open(path, mode, f);
-    if (rc != 0) return rc;
-    if (mode == OpenMode::CreateNew)
-      out = std::make_unique<Failing>(std::move(f), failures);
-    else
-      out = std::move(f);
-    return 0;
-  }
-
- private:
-  class Failing : public FileWrapper {
-   public:
-    Failing(std::unique_ptr<File> f, int& left) : FileWrapper(std::move(f)), left_(left) {}
-    int sync() override { return left_-- > 0 ? EIO : FileWrapper::sync(); }
-
-   private:
-    int& left_;
-  };
-};
-
 class IndexBuildTest : public EngineFixture {
  protected:
   std::vector<std::string> files() const {
@@ -58,7 +30,8 @@ TEST_F(IndexBuildTest, NewFileThatCannotBeSyncedIsACreateErrorAndKeepsTheOldInde
   const std::string before = readFile(p("CODE.ntx"));
   const std::vector<std::string> names = {"CODE.ntx", "T.dbf"};
 
-  NewFileSyncFails failing(env);
+  // The build's temporary file is the one made new.
+  SyncFails failing(env, [](const std::string&, OpenMode mode) { return mode == OpenMode::CreateNew; });
   TableEngine eng(failing, handler);
   ASSERT_TRUE(eng.use(p("T"), std::nullopt, false));
   failing.failures = 100;

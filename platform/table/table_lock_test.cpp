@@ -237,6 +237,9 @@ TEST_F(LockTest, RefusedLocksGiveBackIndexReadLocks) {
   engine2.releaseReadLocks();
   b.goTo(2);
   ASSERT_TRUE(b.rlock());
+  // The lock looked the record up in its index; B would give the read lock
+  // back before any wait of its own.
+  engine2.releaseReadLocks();
   ASSERT_TRUE(a.seek(Value("C2")));
   EXPECT_FALSE(indexFree()) << "the read lock is kept between reads";
   EXPECT_FALSE(a.rlock());

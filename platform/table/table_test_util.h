@@ -41,6 +41,36 @@ struct FieldSpec {
   int decimals = 0;
 };
 
+// Files whose sync fails with EIO, the first `failures` times, among the
+// files opened that `which` picks (by path and open mode).
+class SyncFails : public EnvWrapper {
+ public:
+  SyncFails(Env& inner, std::function<bool(const std::string&, OpenMode)> which)
+      : EnvWrapper(inner), which_(std::move(which)) {}
+  int failures = 0;
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
+    std::unique_ptr<File> f;
+    int rc = inner().open(path, mode, f);
+    if (rc != 0) return rc;
+    if (which_(path, mode))
+      out = std::make_unique<Failing>(std::move(f), failures);
+    else
+      out = std::move(f);
+    return 0;
+  }
+
+ private:
+  class Failing : public FileWrapper {
+   public:
+    Failing(std::unique_ptr<File> f, int& left) : FileWrapper(std::move(f)), left_(left) {}
+    int sync() override { return left_-- > 0 ? EIO : FileWrapper::sync(); }
+
+   private:
+    int& left_;
+  };
+  std::function<bool(const std::string&, OpenMode)> which_;
+};
+
 // Builds table files byte by byte.
 struct DbfBuilder {
   std::vector<FieldSpec> fields;

@@ -212,20 +212,25 @@ void WorkArea::releaseRecordLock() {
 bool WorkArea::rlock() {
   if (!require("DBRLOCK")) return false;
   writePending();
-  if (exclusive() || fileLocked_) return true;
+  const bool onEntry = curValid_;
+  if (exclusive() || fileLocked_) return lockedRecordStands(onEntry);
   if (lockedRec_ == recno_ && lockedRec_ != 0) {
     reloadRecord();
-    return true;
+  } else {
+    releaseRecordLock();
+    LockKind kind = readOnly() ? LockKind::Shared : LockKind::Exclusive;
+    if (!rec_.file().tryLock(kLockBase + recno_, 1, kind)) {
+      eng_.releaseReadLocks();  // the caller waits and tries again
+      return false;
+    }
+    lockedRec_ = recno_;
+    reloadRecord();
   }
+  // A record that its index does not list where its key says is no record
+  // to change: the lock is not kept, so nothing is written to it.
+  if (lockedRecordStands(onEntry)) return true;
   releaseRecordLock();
-  LockKind kind = readOnly() ? LockKind::Shared : LockKind::Exclusive;
-  if (!rec_.file().tryLock(kLockBase + recno_, 1, kind)) {
-    eng_.releaseReadLocks();  // the caller waits and tries again
-    return false;
-  }
-  lockedRec_ = recno_;
-  reloadRecord();
-  return true;
+  return false;
 }
 
 bool WorkArea::flock() {
@@ -306,7 +311,7 @@ void WorkArea::commit() {
   for (auto& o : orders_) {
     int rc;
     while (!readOnly() && (rc = o->idx->sync()) != 0) {
-      if (raiseChoice(writeError(o->shown, rc)) != ErrorChoice::Retry) break;
+      if (raiseChoice(withoutDefault(writeError(o->shown, rc))) != ErrorChoice::Retry) break;
     }
   }
 }

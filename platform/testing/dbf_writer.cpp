@@ -33,7 +33,7 @@ bool DbfWriter::open(const std::string& path, const std::vector<DbfField>& field
   count_ = 0;
   for (const DbfField& f : fields_) {
     if (f.name.empty() || f.name.size() > 10 || (f.type != 'C' && f.type != 'N' && f.type != 'D') ||
-        f.width < 1 || f.width > 254 ||
+        f.width < 1 || f.width > 255 ||
         (f.type == 'N' && (f.width > 19 || f.decimals < 0 || f.decimals > f.width - 2)) ||
         (f.type != 'N' && f.decimals != 0) || (f.type == 'D' && f.width != 8)) {
       err = "bad field " + f.name;

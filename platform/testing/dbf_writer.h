@@ -22,7 +22,7 @@ namespace pos::testing {
 struct DbfField {
   std::string name;  // at most 10 characters
   char type;         // 'C', 'N' or 'D' (width 8, written with text() as YYYYMMDD)
-  int width;         // 1..254
+  int width;         // 1..255
   int decimals = 0;  // N only
 };
 
