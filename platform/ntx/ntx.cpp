@@ -140,11 +140,13 @@ class NtxImpl final : public NtxIndex {
   // one at hand). With `lookAgain`, or otherwise, it is the descent that a
   // step from `e` would make anyway, and the path is kept for that step.
   bool contains(const Entry& e, bool lookAgain) override {
-    const std::string& key = fitInto(searchKey_, e.key);
-    const bool atHand = pathValid_ && e.recno == currentRecno(lastPath_) && key == currentKey(lastPath_);
+    const bool atHand = pathValid_ && e.recno == currentRecno(lastPath_) &&
+                        e.key.size() == hdr_.keySize &&
+                        fmt::compareBytes(e.key.data(), currentKey(lastPath_).data(), hdr_.keySize) == 0;
     if (atHand && !lookAgain) return true;
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
+    const std::string& key = fitInto(searchKey_, e.key);
     if (atHand && pathValid_) return true;  // the file is as it was read
     Path& st = readPath();
     pathValid_ = false;
@@ -516,7 +518,7 @@ class NtxImpl final : public NtxIndex {
     Node node;
     std::string why = fmt::parsePage(page, off, hdr_, fileSize_, node);
     if (!why.empty()) return corrupt(why);
-    out = NodeP::make(std::move(node));
+    out = NodeP::make(std::move(node), ++serial_);
     cache_.put(out, stepping_);
     return true;
   }
@@ -533,7 +535,7 @@ class NtxImpl final : public NtxIndex {
     fmt::writePage(node, hdr_, page);
     int rc = file_->writeAt(node.off, page, kPage);
     if (rc != 0) return ioError(rc, "cannot write index page");
-    cache_.put(NodeP::make(node));
+    cache_.put(NodeP::make(node, ++serial_));
     return true;
   }
 
@@ -591,7 +593,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p) || !underParent(st, *p)) return false;
+      if (!loadPage(off, p) || !underParent(st, p)) return false;
       // Binary search over the page's keys, its next step chosen without a
       // branch: the compared keys fall either way at random.
       int lo = 0, len = p->n;
@@ -615,7 +617,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p) || !underParent(st, *p)) return false;
+      if (!loadPage(off, p) || !underParent(st, p)) return false;
       st.push_back({p, 0});
       if (p->leaf) return true;
       off = p->children[0];
@@ -626,7 +628,7 @@ class NtxImpl final : public NtxIndex {
     for (;;) {
       if (st.size() >= static_cast<size_t>(fmt::kMaxDepth)) return corrupt("index tree too deep");
       NodeP p;
-      if (!loadPage(off, p) || !underParent(st, *p)) return false;
+      if (!loadPage(off, p) || !underParent(st, p)) return false;
       if (p->leaf) {
         st.push_back({p, p->n - 1});
         return true;
@@ -640,11 +642,16 @@ class NtxImpl final : public NtxIndex {
   // keys between the parent's keys on either side of that child: otherwise a
   // page pointer leads into another part of the tree, and a descent or a
   // step would pass over entries or come back to ones already passed.
-  // (Two compares a page; the keys within a page are in order when written.)
-  bool underParent(const Path& st, const Node& child) {
-    if (st.empty() || child.n == 0) return true;
-    const Node& parent = *st.back().node;
-    const int i = st.back().i;
+  // (Two compares, once for each page under each parent as they are now.)
+  bool underParent(const Path& st, const NodeP& page) {
+    return st.empty() || page.checkedUnder(st.back().node, st.back().i) || checkUnderParent(st, page);
+  }
+  [[gnu::noinline]] bool checkUnderParent(const Path& st, const NodeP& page) {
+    if (page->n == 0) return true;
+    const Frame& up = st.back();
+    const Node& child = *page;
+    const Node& parent = *up.node;
+    const int i = up.i;
     const uint16_t ks = hdr_.keySize;
     const bool lowOk = i <= 0 || fmt::compareEntry(child.key(0, ks), child.recnos.front(),
                                                    parent.key(i - 1, ks),
@@ -652,7 +659,10 @@ class NtxImpl final : public NtxIndex {
     const bool highOk = i >= parent.n || fmt::compareEntry(child.key(child.n - 1, ks), child.recnos.back(),
                                                            parent.key(i, ks),
                                                            parent.recnos[static_cast<size_t>(i)]) < 0;
-    if (lowOk && highOk) return true;
+    if (lowOk && highOk) {
+      page.markCheckedUnder(up.node, i);
+      return true;
+    }
     return corrupt("index page " + std::to_string(child.off) + " out of order under page " +
                    std::to_string(parent.off));
   }
@@ -752,6 +762,7 @@ class NtxImpl final : public NtxIndex {
   Path spare_;
   std::string searchKey_;  // the key a read searches for, kept for its storage
   Entry containsScratch_;  // what contains() found, kept for its storage
+  uint64_t serial_ = 0;  // of the last page object made
   bool pathValid_ = false;  // lastPath_ ends at the entry last returned
   bool stepping_ = false;  // pages loaded now go to the cache's cold end
 };

@@ -34,8 +34,12 @@ class NodeP {
  public:
   NodeP() = default;
   NodeP(std::nullptr_t) {}  // NOLINT: as a null pointer converts
-  // A new page, held by this handle.
-  static NodeP make(fmt::Node node) { return NodeP(new Counted{0, false, std::move(node)}); }
+  // A new page, held by this handle. `serial`, when not 0, tells this page
+  // apart from every other page object of its index, also from one made
+  // later at the same address (see checkedUnder()).
+  static NodeP make(fmt::Node node, uint64_t serial = 0) {
+    return NodeP(new Counted{0, false, std::move(node), serial, 0, -1});
+  }
 
   NodeP(const NodeP& o) : p_(o.p_) { take(); }
   NodeP(NodeP&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -55,6 +59,16 @@ class NodeP {
   // chance before it evicts it).
   void markUsed() const { p_->used = true; }
   bool takeUsed() const { return std::exchange(p_->used, false); }
+  // Whether this page was found to belong under child slot `slot` of the
+  // page `parent` as it is now (pages are never changed in place: a changed
+  // page is a new object with a new serial), and the mark that it was.
+  bool checkedUnder(const NodeP& parent, int slot) const {
+    return parent.p_->serial != 0 && p_->checkedParent == parent.p_->serial && p_->checkedSlot == slot;
+  }
+  void markCheckedUnder(const NodeP& parent, int slot) const {
+    p_->checkedParent = parent.p_->serial;
+    p_->checkedSlot = slot;
+  }
   void swap(NodeP& o) noexcept { std::swap(p_, o.p_); }
   explicit operator bool() const { return p_ != nullptr; }
   const fmt::Node* operator->() const { return &p_->node; }
@@ -65,6 +79,9 @@ class NodeP {
     long refs;  // first: in the cache line of the page's count and offset
     bool used;
     fmt::Node node;
+    uint64_t serial;
+    uint64_t checkedParent;
+    int checkedSlot;
   };
   explicit NodeP(Counted* p) : p_(p) { take(); }
   void take() {

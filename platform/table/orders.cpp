@@ -27,6 +27,19 @@ bool WorkArea::keyOf(const Order& o, const char* rec, std::string& out) {
   return !ctx.raisedError();
 }
 
+bool WorkArea::keyView(const Order& o, const char* rec, std::string_view& out) {
+  if (o.field >= 0) {
+    const FieldDesc& f = field(o.field);
+    if (f.type == 'C' && f.width >= o.keySize) {
+      out = std::string_view(rec + f.offset, o.keySize);
+      return true;
+    }
+  }
+  const bool ok = keyOf(o, rec, keyA_);
+  out = keyA_;
+  return ok;
+}
+
 bool WorkArea::keyInOrder(int n, std::string& out) {
   out.clear();
   if (!used() || n < 1 || n > orderCount()) return false;
@@ -59,26 +72,31 @@ WorkArea::Landed WorkArea::loadEntry(const Order& o, const ntx::Entry& e) {
 
 bool WorkArea::lockedRecordStands(bool onEntry) {
   Order* o = controlling();
-  if (o == nullptr || eof_ || !o->idx->listsEveryRecord()) return true;
+  if (o == nullptr || eof_ || !o->listsEveryRecord) return true;
   for (;;) {
     // A key that cannot be worked out has had its own report; there is
     // nothing to look for.
-    if (!keyOf(*o, buf_.data(), keyA_)) return true;
+    std::string_view key;
+    if (!keyView(*o, buf_.data(), key)) return true;
     // A station that changes a key holds the record's lock while it changes
     // the index. So under the lock, the entry the area came by must name the
     // record's key, unless that station has moved it meanwhile (then it is
-    // gone); and the record must stand at its key.
-    bool stands = true;
-    if (onEntry && keyA_ != cur_.key) {
-      stands = !o->idx->contains(cur_, /*lookAgain=*/true) && o->idx->lastStatus().ok();
+    // gone); and the record must stand at its key. Mostly the area stands
+    // on the record's own entry, which the index has at hand.
+    bool stands;
+    if (onEntry && key.size() == cur_.key.size() &&
+        std::memcmp(key.data(), cur_.key.data(), key.size()) == 0) {
+      stands = o->idx->contains(cur_);
+    } else {
+      stands = !onEntry || (!o->idx->contains(cur_, /*lookAgain=*/true) && o->idx->lastStatus().ok());
+      if (stands) {
+        step_.key.assign(key);
+        step_.recno = recno_;
+        stands = o->idx->contains(step_);
+        if (stands) cur_.key.swap(step_.key);
+      }
     }
     if (stands) {
-      step_.key.assign(keyA_);
-      step_.recno = recno_;
-      stands = o->idx->contains(step_);
-    }
-    if (stands) {
-      cur_.key.assign(keyA_);
       cur_.recno = recno_;
       curValid_ = true;
       return true;
@@ -167,6 +185,7 @@ OpenResult WorkArea::openOrder(const std::string& shown, const std::string& path
   o->path = path;
   o->keySize = o->idx->keySize();
   o->decimals = o->idx->keyDecimals();
+  o->listsEveryRecord = o->idx->listsEveryRecord();
   orders_.push_back(std::move(o));
   return OpenResult::Ok;
 }

@@ -24,6 +24,7 @@ struct WorkArea::Order {
   bool trusted = false;  // key text given by this program, not read from the file
   uint16_t keySize = 0;
   uint16_t decimals = 0;
+  bool listsEveryRecord = false;  // ntx::NtxIndex::listsEveryRecord()
 };
 
 // The entries of one index in key order, or only those whose key begins

@@ -136,7 +136,7 @@ char* RecordFile::mapped(uint32_t r, bool forWrite) {
 // ---------------------------------------------------------------------------
 // Records
 
-bool RecordFile::inRange(uint32_t r) {
+bool RecordFile::outOfRange(uint32_t r) {
   if (r > lastRec_) refreshCount();
   if (r >= 1 && r <= lastRec_) return true;
   // No caller asks for such a record knowingly: record numbers from an

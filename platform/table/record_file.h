@@ -123,7 +123,10 @@ class RecordFile {
 
  private:
   bool extendMapping();
-  bool inRange(uint32_t r);
+  // Whether r lies in 1..count: the common case inline (r - 1 wraps for 0),
+  // the count read again and the report out of line.
+  bool inRange(uint32_t r) { return r - 1 < lastRec_ || outOfRange(r); }
+  bool outOfRange(uint32_t r);
   char* mapped(uint32_t r, bool forWrite);
 
   ErrorHandler& errors_;

@@ -253,6 +253,9 @@ class WorkArea {
   // The key of `rec` in order `o`; false when working it out raised an
   // error (the key is then what the answer to it gave).
   bool keyOf(const Order& o, const char* rec, std::string& out);
+  // The same as a view: into the record itself where the key is a text
+  // field at least as wide as the key, else into keyA_.
+  bool keyView(const Order& o, const char* rec, std::string_view& out);
   Order* controlling();
   // The index's last error, reported without Default (see withoutDefault);
   // true when the caller is to try again.
