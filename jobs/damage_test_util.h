@@ -35,7 +35,8 @@ inline void makeBaseShop(Shop& s, Widths w = {}) {
   for (int r = 1; r <= kDamagedShopItems; ++r) {
     char sku[8];
     std::snprintf(sku, sizeof sku, "S%04d", (37 * r) % kDamagedShopItems);
-    items.push_back({sku, "ITEM", r % 2 == 0 ? "A002" : "Z999", "OLD", "000000000000" + std::to_string(r % 10)});
+    items.push_back({sku, "ITEM", r % 2 == 0 ? "A002" : "Z999", "OLD",
+                     "000000000000" + std::to_string(r % 10)});
   }
   s.items(items, w);
   s.groups({{"A002", "BAJU ANAK"}});
@@ -58,11 +59,13 @@ namespace damage {
 
 inline uint32_t u32At(const std::string& bytes, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
   return v;
 }
 inline void put32(std::string& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // The entry of index order that the damage hits: in the middle of the walk.
@@ -104,53 +107,58 @@ inline std::vector<DamagedShop> damagedShops() {
   vend255.vend = 255;
   return {
       damaged("record number 0 in an index entry", [](auto&, auto& ix) { recnoOfEntry(ix, 0); }),
-      damaged("record number past the count", [](auto&, auto& ix) { recnoOfEntry(ix, kDamagedShopItems + 1); }),
+      damaged("record number past the count",
+              [](auto&, auto& ix) { recnoOfEntry(ix, kDamagedShopItems + 1); }),
       damaged("record number 0xFFFFFFFF", [](auto&, auto& ix) { recnoOfEntry(ix, 0xFFFFFFFF); }),
       damaged("a record listed twice, another not at all",
-       [](auto&, auto& ix) {
-         pos::testing::NtxPages pages(ix);
-         const auto e = pages.entries();
-         pages.put32(e[kHit].recnoAt, e[kHit + 1].recno);
-       }),
+              [](auto&, auto& ix) {
+                pos::testing::NtxPages pages(ix);
+                const auto e = pages.entries();
+                pages.put32(e[kHit].recnoAt, e[kHit + 1].recno);
+              }),
       damaged("two record numbers swapped",
-       [](auto&, auto& ix) {
-         pos::testing::NtxPages pages(ix);
-         const auto e = pages.entries();
-         pages.put32(e[kHit].recnoAt, e[kHit + 1].recno);
-         pages.put32(e[kHit + 1].recnoAt, e[kHit].recno);
-       }),
+              [](auto&, auto& ix) {
+                pos::testing::NtxPages pages(ix);
+                const auto e = pages.entries();
+                pages.put32(e[kHit].recnoAt, e[kHit + 1].recno);
+                pages.put32(e[kHit + 1].recnoAt, e[kHit].recno);
+              }),
       damaged("a key changed in the table to a lower one, not in the index",
-       [hitRecord](auto& item, auto& ix) { skuOfRecord(item, hitRecord(ix), "A0000"); }),
+              [hitRecord](auto& item, auto& ix) { skuOfRecord(item, hitRecord(ix), "A0000"); }),
       damaged("a key changed in the table to a higher one, not in the index",
-       [hitRecord](auto& item, auto& ix) { skuOfRecord(item, hitRecord(ix), "Z9999"); }),
-      damaged("header length one byte more than the fields need",
-       [](auto& item, auto&) {
-         std::string bytes = pos::testing::readFile(item);
-         bytes[8] = static_cast<char>(static_cast<uint8_t>(bytes[8]) + 1);
-         pos::testing::writeFile(item, bytes);
-       }, true),
+              [hitRecord](auto& item, auto& ix) { skuOfRecord(item, hitRecord(ix), "Z9999"); }),
+      damaged(
+          "header length one byte more than the fields need",
+          [](auto& item, auto&) {
+            std::string bytes = pos::testing::readFile(item);
+            bytes[8] = static_cast<char>(static_cast<uint8_t>(bytes[8]) + 1);
+            pos::testing::writeFile(item, bytes);
+          },
+          true),
       damaged("a count smaller than the records in the file",
-       [](auto& item, auto&) {
-         std::string bytes = pos::testing::readFile(item);
-         put32(bytes, 4, u32At(bytes, 4) - 5);
-         pos::testing::writeFile(item, bytes);
-       }),
+              [](auto& item, auto&) {
+                std::string bytes = pos::testing::readFile(item);
+                put32(bytes, 4, u32At(bytes, 4) - 5);
+                pos::testing::writeFile(item, bytes);
+              }),
       damaged("a count smaller, the file cut to it",
-       [](auto& item, auto&) {
-         std::string bytes = pos::testing::readFile(item);
-         const uint32_t count = u32At(bytes, 4) - 5;
-         put32(bytes, 4, count);
-         const size_t headerLen = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
-         const size_t recLen = static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
-         bytes.resize(headerLen + count * recLen);
-         bytes.push_back('\x1A');
-         pos::testing::writeFile(item, bytes);
-       }),
+              [](auto& item, auto&) {
+                std::string bytes = pos::testing::readFile(item);
+                const uint32_t count = u32At(bytes, 4) - 5;
+                put32(bytes, 4, count);
+                const size_t headerLen =
+                    static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
+                const size_t recLen =
+                    static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
+                bytes.resize(headerLen + count * recLen);
+                bytes.push_back('\x1A');
+                pos::testing::writeFile(item, bytes);
+              }),
       damaged("an index page pointing back, found in the middle of the walk",
-       [](auto&, auto& ix) {
-         pos::testing::NtxPages pages(ix);
-         pages.put32(pages.childAt(pages.root(), 1), pages.child(pages.root(), 0));
-       }),
+              [](auto&, auto& ix) {
+                pos::testing::NtxPages pages(ix);
+                pages.put32(pages.childAt(pages.root(), 1), pages.child(pages.root(), 0));
+              }),
       soundShop("M_VEND 1 wide", vend1),
       soundShop("M_VEND 4 wide", Widths{}),
       soundShop("M_VEND 255 wide", vend255),
@@ -167,7 +175,8 @@ struct GuardedRun {
 
 // Runs `job` on the shop in a child process that the alarm ends after
 // `seconds`; the shop's files are shared with the child, its memory not.
-inline GuardedRun runGuarded(Shop& s, void (*job)(Runtime&), std::vector<int> keys, unsigned seconds = 60) {
+inline GuardedRun runGuarded(Shop& s, void (*job)(Runtime&), std::vector<int> keys,
+                             unsigned seconds = 60) {
   GuardedRun out;
   int fds[2];
   if (pipe(fds) != 0) return out;
@@ -193,7 +202,8 @@ inline GuardedRun runGuarded(Shop& s, void (*job)(Runtime&), std::vector<int> ke
   close(fds[1]);
   std::string report;
   char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    report.append(buf, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -213,8 +223,8 @@ inline GuardedRun runGuarded(Shop& s, void (*job)(Runtime&), std::vector<int> ke
 // header's date of last update and M_VEND of every record the header's
 // count covers (`vend` at `vendOffset` within a record of the table as
 // written, with `headerLen` and `recLen` as written).
-inline std::string outsideVend(std::string bytes, size_t headerLen, size_t recLen, size_t vendOffset,
-                               size_t vendWidth) {
+inline std::string outsideVend(std::string bytes, size_t headerLen, size_t recLen,
+                               size_t vendOffset, size_t vendWidth) {
   for (size_t i = 1; i <= 3 && i < bytes.size(); ++i) bytes[i] = '?';
   const uint32_t count = damage::u32At(bytes, 4);
   for (uint32_t r = 1; r <= count; ++r) {
@@ -253,7 +263,8 @@ inline void expectDamagedShopsStopCleanly(void (*job)(Runtime&), std::string_vie
     c.damage(item, s.rig.dir.file("MASTPOS1.NTX"));
     const std::string before = pos::testing::readFile(item);
     const size_t headerLen = 32 + 32 * 6 + 1;
-    const size_t vendOffset = 1 + static_cast<size_t>(c.widths.sku + c.widths.name + c.widths.group);
+    const size_t vendOffset =
+        1 + static_cast<size_t>(c.widths.sku + c.widths.name + c.widths.group);
     const size_t recLen = vendOffset + static_cast<size_t>(c.widths.vend + c.widths.urt) + 12;
     // A key starts the job; at an alert, Retry once, then Quit.
     const GuardedRun run = runGuarded(s, job, {'x', 'r', 'q'});
@@ -267,14 +278,16 @@ inline void expectDamagedShopsStopCleanly(void (*job)(Runtime&), std::string_vie
       EXPECT_EQ(run.exitCode, 1) << run.errors;
       EXPECT_NE(run.errors.find("Corruption detected"), std::string::npos) << run.errors;
       EXPECT_EQ(run.row10.find(finalText), std::string::npos);
-      EXPECT_EQ(outsideVend(after, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)),
-                outsideVend(before, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)));
+      EXPECT_EQ(
+          outsideVend(after, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)),
+          outsideVend(before, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)));
       continue;
     }
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.row10.substr(10, finalText.size()), finalText);
-    EXPECT_EQ(outsideVend(after, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)),
-              outsideVend(before, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)));
+    EXPECT_EQ(
+        outsideVend(after, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)),
+        outsideVend(before, headerLen, recLen, vendOffset, static_cast<size_t>(c.widths.vend)));
     expectCodes(s, c.widths, code, kDamagedShopItems);
   }
 }

@@ -257,27 +257,23 @@ TEST(NameJob, ACancelInPassTwoLeavesUnvisitedItemsWithTheirPassOneCodes) {
   EXPECT_EQ(s.codes(), (std::vector<std::string>{"9006", "9999", "9002"}));
 }
 
-}  // namespace
-}  // namespace pos::sarnid
-
-namespace pos::sarnid {
-namespace {
+// The base shop of the damaged shops as this job codes it: items of even
+// records are in group A002 ("BAJU ANAK"); no item's barcode is in the
+// category table and no name matches a rule.
+std::string damagedShopCode(int r) {
+  return std::string(r % 2 == 0 ? kGroupPrefixCategory : kUnclassifiedCategory);
+}
 
 // Damaged shops stop the job with a clear error; sound ones of any width
-// of M_VEND run through. Items of even records are in group A002 ("BAJU
-// ANAK"); no item's barcode is in the category table and no name matches
-// a rule.
+// of M_VEND run through.
 TEST(NameJob, DamagedShopsStopCleanly) {
-  jobs::testing::expectDamagedShopsStopCleanly(nameJob, kFinalText, [](int r) {
-    return std::string(r % 2 == 0 ? kGroupPrefixCategory : kUnclassifiedCategory);
-  });
+  jobs::testing::expectDamagedShopsStopCleanly(nameJob, kFinalText, damagedShopCode);
 }
 
 // The technician's check names each damage, and after a rebuild of the
 // index the job runs through.
 TEST(NameJob, CheckNamesTheDamageAndTheJobRunsAfterReindex) {
-  jobs::testing::expectCheckAndReindexMend(nameJob, kFinalText,
-                                           [](int r) { return std::string(r % 2 == 0 ? kGroupPrefixCategory : kUnclassifiedCategory); });
+  jobs::testing::expectCheckAndReindexMend(nameJob, kFinalText, damagedShopCode);
 }
 
 }  // namespace

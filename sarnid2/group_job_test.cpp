@@ -137,25 +137,22 @@ TEST(GroupJob, WaitsForAnItemLockedByAnotherStation) {
   EXPECT_EQ(s.codes(), (std::vector<std::string>{"9019", "JUNK"}));
 }
 
-}  // namespace
-}  // namespace pos::sarnid2
-
-namespace pos::sarnid2 {
-namespace {
+// The base shop of the damaged shops as this job codes it: items of even
+// records are in group A002.
+std::string damagedShopCode(int r) {
+  return std::string(r % 2 == 0 ? kListedGroupCategory : kOtherGroupCategory);
+}
 
 // Damaged shops stop the job with a clear error; sound ones of any width
-// of M_VEND run through. Items of even records are in group A002.
+// of M_VEND run through.
 TEST(GroupJob, DamagedShopsStopCleanly) {
-  jobs::testing::expectDamagedShopsStopCleanly(groupJob, kFinalText, [](int r) {
-    return std::string(r % 2 == 0 ? kListedGroupCategory : kOtherGroupCategory);
-  });
+  jobs::testing::expectDamagedShopsStopCleanly(groupJob, kFinalText, damagedShopCode);
 }
 
 // The technician's check names each damage, and after a rebuild of the
 // index the job runs through.
 TEST(GroupJob, CheckNamesTheDamageAndTheJobRunsAfterReindex) {
-  jobs::testing::expectCheckAndReindexMend(groupJob, kFinalText,
-                                           [](int r) { return std::string(r % 2 == 0 ? kListedGroupCategory : kOtherGroupCategory); });
+  jobs::testing::expectCheckAndReindexMend(groupJob, kFinalText, damagedShopCode);
 }
 
 }  // namespace

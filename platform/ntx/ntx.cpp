@@ -140,9 +140,9 @@ class NtxImpl final : public NtxIndex {
   // one at hand). With `lookAgain`, or otherwise, it is the descent that a
   // step from `e` would make anyway, and the path is kept for that step.
   bool contains(const Entry& e, bool lookAgain) override {
-    const bool atHand = pathValid_ && e.recno == currentRecno(lastPath_) &&
-                        e.key.size() == hdr_.keySize &&
-                        fmt::compareBytes(e.key.data(), currentKey(lastPath_).data(), hdr_.keySize) == 0;
+    const bool atHand =
+        pathValid_ && e.recno == currentRecno(lastPath_) && e.key.size() == hdr_.keySize &&
+        fmt::compareBytes(e.key.data(), currentKey(lastPath_).data(), hdr_.keySize) == 0;
     if (atHand && !lookAgain) return true;
     Op op(*this, LockKind::Shared);
     if (!op.ok()) return false;
@@ -644,7 +644,8 @@ class NtxImpl final : public NtxIndex {
   // step would pass over entries or come back to ones already passed.
   // (Two compares, once for each page under each parent as they are now.)
   bool underParent(const Path& st, const NodeP& page) {
-    return st.empty() || page.checkedUnder(st.back().node, st.back().i) || checkUnderParent(st, page);
+    return st.empty() || page.checkedUnder(st.back().node, st.back().i) ||
+           checkUnderParent(st, page);
   }
   [[gnu::noinline]] bool checkUnderParent(const Path& st, const NodeP& page) {
     if (page->n == 0) return true;
@@ -653,12 +654,13 @@ class NtxImpl final : public NtxIndex {
     const Node& parent = *up.node;
     const int i = up.i;
     const uint16_t ks = hdr_.keySize;
-    const bool lowOk = i <= 0 || fmt::compareEntry(child.key(0, ks), child.recnos.front(),
-                                                   parent.key(i - 1, ks),
-                                                   parent.recnos[static_cast<size_t>(i - 1)]) > 0;
-    const bool highOk = i >= parent.n || fmt::compareEntry(child.key(child.n - 1, ks), child.recnos.back(),
-                                                           parent.key(i, ks),
-                                                           parent.recnos[static_cast<size_t>(i)]) < 0;
+    const bool lowOk =
+        i <= 0 || fmt::compareEntry(child.key(0, ks), child.recnos.front(), parent.key(i - 1, ks),
+                                    parent.recnos[static_cast<size_t>(i - 1)]) > 0;
+    const bool highOk =
+        i >= parent.n ||
+        fmt::compareEntry(child.key(child.n - 1, ks), child.recnos.back(), parent.key(i, ks),
+                          parent.recnos[static_cast<size_t>(i)]) < 0;
     if (lowOk && highOk) {
       page.markCheckedUnder(up.node, i);
       return true;

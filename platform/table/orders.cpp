@@ -60,8 +60,8 @@ bool WorkArea::indexErrorRetry(const Order& o) {
 WorkArea::Landed WorkArea::loadEntry(const Order& o, const ntx::Entry& e) {
   if (e.recno > rec_.lastRec()) rec_.refreshCount();
   if (e.recno == 0 || e.recno > rec_.lastRec()) {
-    return raiseChoice(withoutDefault(corruptError(o.shown))) == ErrorChoice::Retry ? Landed::Retry
-                                                                                    : Landed::Refused;
+    const bool retry = raiseChoice(withoutDefault(corruptError(o.shown))) == ErrorChoice::Retry;
+    return retry ? Landed::Retry : Landed::Refused;
   }
   loadRecord(e.recno);
   cur_.key.assign(e.key);
@@ -88,7 +88,8 @@ bool WorkArea::lockedRecordStands(bool onEntry) {
         std::memcmp(key.data(), cur_.key.data(), key.size()) == 0) {
       stands = o->idx->contains(cur_);
     } else {
-      stands = !onEntry || (!o->idx->contains(cur_, /*lookAgain=*/true) && o->idx->lastStatus().ok());
+      stands = !onEntry ||
+               (!o->idx->contains(cur_, /*lookAgain=*/true) && o->idx->lastStatus().ok());
       if (stands) {
         step_.key.assign(key);
         step_.recno = recno_;

@@ -242,8 +242,10 @@ class FailingDisk : public RemoteEnv {
   using RemoteEnv::RemoteEnv;
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>& out) override {
     int rc = RemoteEnv::open(path, mode, out);
-    if (rc == 0 && path.ends_with(".dbf")) out = std::make_unique<Failing>(std::move(out), failing, 97);
-    if (rc == 0 && path.ends_with(".ntx")) out = std::make_unique<Failing>(std::move(out), failingIndex, 0);
+    if (rc == 0 && path.ends_with(".dbf"))
+      out = std::make_unique<Failing>(std::move(out), failing, 97);
+    if (rc == 0 && path.ends_with(".ntx"))
+      out = std::make_unique<Failing>(std::move(out), failingIndex, 0);
     return rc;
   }
   bool failing = false;       // the table's records
@@ -251,7 +253,8 @@ class FailingDisk : public RemoteEnv {
 
  private:
   struct Failing : FileWrapper {
-    Failing(std::unique_ptr<File> f, bool& on, uint64_t from) : FileWrapper(std::move(f)), on_(on), from_(from) {}
+    Failing(std::unique_ptr<File> f, bool& on, uint64_t from)
+        : FileWrapper(std::move(f)), on_(on), from_(from) {}
     int readAt(uint64_t off, void* buf, size_t n, size_t& got) override {
       return on_ && from_ > 0 && off >= from_ ? EIO : FileWrapper::readAt(off, buf, n, got);
     }

@@ -62,7 +62,9 @@ class NtxPages {
     for (int i = 0; i <= n; ++i) {
       const uint64_t item = childAt(page, i);
       if (const uint32_t child = u32(item); child != 0) walk(child, out, depth + 1);
-      if (i < n) out.push_back({bytes_.substr(item + 8, static_cast<size_t>(keySize())), u32(item + 4), item + 4});
+      if (i < n)
+        out.push_back(
+            {bytes_.substr(item + 8, static_cast<size_t>(keySize())), u32(item + 4), item + 4});
     }
   }
 
