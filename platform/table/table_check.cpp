@@ -265,8 +265,8 @@ void compareEntries(WorkArea& a, KeptErrors& errors, const std::string& path,
   // 1..count, then those past the count.
   std::vector<uint32_t> byRecord(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) byRecord[i] = static_cast<uint32_t>(i);
-  std::stable_sort(byRecord.begin(), byRecord.end(), [&](uint32_t x, uint32_t y) {
-    return entries[x].recno < entries[y].recno;
+  std::sort(byRecord.begin(), byRecord.end(), [&](uint32_t x, uint32_t y) {
+    return entries[x].recno != entries[y].recno ? entries[x].recno < entries[y].recno : x < y;
   });
   auto recnoAt = [&](size_t at) { return entries[byRecord[at]].recno; };
 
