@@ -72,12 +72,22 @@ WorkArea::Landed WorkArea::loadEntry(const Order& o, const ntx::Entry& e) {
 
 bool WorkArea::lockedRecordStands(bool onEntry) {
   Order* o = controlling();
-  if (o == nullptr || eof_ || !o->listsEveryRecord) return true;
+  if (o == nullptr || eof_) return true;
+  // Where there is nothing to look up (an index that leaves records out by
+  // its condition or as duplicates of a unique key, or a key that cannot
+  // be worked out, which has had its own report), the walk goes on from the
+  // entry it came by: a step from the record's key as read now could take
+  // it back over entries it has passed, again and again.
+  if (!o->listsEveryRecord) {
+    curValid_ = onEntry;
+    return true;
+  }
   for (;;) {
-    // A key that cannot be worked out has had its own report; there is
-    // nothing to look for.
     std::string_view key;
-    if (!keyView(*o, buf_.data(), key)) return true;
+    if (!keyView(*o, buf_.data(), key)) {
+      curValid_ = onEntry;
+      return true;
+    }
     // A station that changes a key holds the record's lock while it changes
     // the index. So under the lock, the entry the area came by must name the
     // record's key, unless that station has moved it meanwhile (then it is

@@ -211,6 +211,34 @@ TEST_F(DamageTest, AStepBackInIndexOrderStopsTheWalk) {
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
+// Where a locked record has nothing to be looked up by (a key expression
+// that the table cannot answer, its field renamed in the table; an index
+// marked unique, which may leave records out), the walk goes on from the
+// entry it came by, through every entry once, to its end, also past a
+// record whose key has changed to a lower one.
+TEST_F(DamageTest, WithNothingToLookUpTheWalkGoesOnFromItsEntry) {
+  const std::string index = readFile(p("CODE.ntx"));
+  const uint32_t hitRecord = NtxPages(p("CODE.ntx")).entries()[kHit].recno;
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique index, a key lowered" : "key field renamed");
+    std::string t = before, ix = index;
+    if (unique) {
+      t.replace(32 + 64 + 1 + (hitRecord - 1) * 9 + 1, 4, "A000");
+      ix[278] = 1;  // the unique flag
+    } else {
+      t.replace(32, 4, "CXDE");  // the first field's name
+    }
+    writeFile(p("T.dbf"), t);
+    writeFile(p("CODE.ntx"), ix);
+    open();
+    handler.fallback = ErrorChoice::Default;
+    handler.errors.clear();
+    EXPECT_EQ(rewriteAll().size(), kRecords);
+    EXPECT_EQ(handler.errors.empty(), unique);
+    engine.closeAll();
+  }
+}
+
 // The table file itself reaches only records 1..count: no record number
 // wraps to another place in the file.
 TEST_F(DamageTest, RecordsOutsideTheCountAreNeitherReadNorWritten) {
