@@ -363,6 +363,10 @@ std::string tempNameBeside(const std::string& path);
 // as file names are (so "b.NTX.~0a1b2c3d" is one beside "B.ntx", and
 // "BB.ntx.~0a1b2c3d" or "B.ntx.~xyz" are not).
 bool isTempNameBeside(std::string_view name, std::string_view entry);
+// The temporary files beside the file `path` (resolved): the paths of the
+// entries of its folder that isTempNameBeside() names, in name order; none
+// when the folder cannot be read.
+std::vector<std::string> tempFilesBeside(Env& env, const std::string& path);
 
 // True when `path` holds a NUL byte: such a path names no file (see the
 // error convention above).

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
 #include "platform/core/value.h"
 #include "platform/env/env.h"
+#include "platform/env/file_names.h"
 
 namespace pos {
 
@@ -28,6 +30,19 @@ bool isTempNameBeside(std::string_view name, std::string_view entry) {
     if (!hex) return false;
   }
   return true;
+}
+
+std::vector<std::string> tempFilesBeside(Env& env, const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  std::vector<std::string> entries, out;
+  if (env.listDir(folder.empty() ? "." : folder, entries) != 0) return out;
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) {
+    if (isTempNameBeside(name, entry)) out.push_back(joinPath(folder, entry));
+  }
+  return out;
 }
 
 }  // namespace pos

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/env/file_names.h"
 #include "platform/ntx/ntx.h"
 #include "platform/ntx/ntx_format.h"
 
@@ -143,14 +142,8 @@ int createBuildFile(Env& env, const std::string& path, std::string& tmp,
 }  // namespace
 
 std::vector<std::string> deadBuilds(Env& env, const std::string& path, bool remove) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::vector<std::string> entries, dead;
-  if (env.listDir(folder, entries) != 0) return dead;
-  for (const std::string& entry : entries) {
-    if (!isTempNameBeside(name, entry)) continue;
-    const std::string file = joinPath(slash == std::string::npos ? "" : folder, entry);
+  std::vector<std::string> dead;
+  for (const std::string& file : tempFilesBeside(env, path)) {
     std::unique_ptr<File> f;
     if (env.open(file, OpenMode::ReadWrite, f) != 0) continue;
     if (!f->tryLock(kBuildLockOffset, 1, LockKind::Exclusive)) continue;  // being written

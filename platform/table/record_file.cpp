@@ -23,6 +23,22 @@ void putDate(char* p, const Date& d) {
 
 }  // namespace
 
+int readHeaderBytes(File& f, uint64_t size, std::string& h) {
+  h.assign(kHeaderFixed, '\0');
+  size_t got = 0;
+  int rc = f.readAt(0, h.data(), h.size(), got);
+  if (rc != 0) return rc;
+  if (got >= kHeaderFixed) {
+    const size_t headerLen = getU16(h.data() + 8);
+    if (headerLen > kHeaderFixed && headerLen <= size) {
+      h.resize(headerLen);
+      if ((rc = f.readAt(0, h.data(), h.size(), got)) != 0) return rc;
+    }
+  }
+  h.resize(got);
+  return 0;
+}
+
 OpenResult RecordFile::open(Env& env, const std::string& path, const std::string& shown,
                                         bool exclusive, bool readOnly, Error& err) {
   std::unique_ptr<File> f;
@@ -41,23 +57,11 @@ OpenResult RecordFile::open(Env& env, const std::string& path, const std::string
     err = openError(shown, rc);
     return OpenResult::Failed;
   }
-  std::string h(kHeaderFixed, '\0');
-  size_t got = 0;
-  if ((rc = f->readAt(0, h.data(), h.size(), got)) != 0) {
+  std::string h;
+  if ((rc = readHeaderBytes(*f, size, h)) != 0) {
     err = readError(shown, rc);
     return OpenResult::Failed;
   }
-  if (got >= kHeaderFixed) {
-    const size_t headerLen = getU16(h.data() + 8);
-    if (headerLen > kHeaderFixed && headerLen <= size) {
-      h.resize(headerLen);
-      if ((rc = f->readAt(0, h.data(), h.size(), got)) != 0) {
-        err = readError(shown, rc);
-        return OpenResult::Failed;
-      }
-    }
-  }
-  h.resize(got);
   DbfHeader hdr;
   std::string why = parseHeader(h, size, hdr);
   if (!why.empty()) {

@@ -52,6 +52,12 @@ namespace pos::table {
 // Failed: an error to report.
 enum class OpenResult { Ok, Sharing, Failed };
 
+// Reads the header bytes of the table file `f` of `size` bytes into `h`:
+// the first 32, then as many as the header length there says when the
+// file holds that many (fewer when the file is shorter: parseHeader() then
+// says what is wrong). Returns 0 or the read's errno.
+int readHeaderBytes(File& f, uint64_t size, std::string& h);
+
 class RecordFile {
  public:
   explicit RecordFile(ErrorHandler& errors) : errors_(errors) {}

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/env/file_names.h"
 #include "platform/ntx/ntx.h"
 #include "platform/table/table.h"
 
@@ -83,17 +82,6 @@ std::string quoted(std::string_view key) {
   return out + "\"";
 }
 
-// The folder part of a path ("" for a name in the current folder) and the
-// last part.
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-std::string nameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The engine's errors kept for the findings; every error is answered
 // Default, so that the operation gives up instead of trying again.
 class KeptErrors : public ErrorHandler {
@@ -166,24 +154,6 @@ struct TableFile {
   DbfHeader header;
   bool sound = false;  // the header describes the file: records can be read
 };
-
-// Reads the header bytes (at least 32, then as many as the header length
-// says) as the engine's open does.
-int readHeaderBytes(File& f, uint64_t size, std::string& h) {
-  h.assign(kHeaderFixed, '\0');
-  size_t got = 0;
-  int rc = f.readAt(0, h.data(), h.size(), got);
-  if (rc != 0) return rc;
-  if (got >= kHeaderFixed) {
-    const size_t headerLen = getU16(h.data() + 8);
-    if (headerLen > kHeaderFixed && headerLen <= size) {
-      h.resize(headerLen);
-      if ((rc = f.readAt(0, h.data(), h.size(), got)) != 0) return rc;
-    }
-  }
-  h.resize(got);
-  return 0;
-}
 
 void checkTableFile(Env& env, TableFile& t, std::vector<Finding>& out) {
   if (!openShared(env, t.path, t.file, out)) return;
@@ -378,14 +348,8 @@ void checkIndexFile(Env& env, const std::string& path, const TableFile& t, WorkA
 
 // Temporary files of killed builds of the index `path`, in its folder.
 void leftoverBuilds(Env& env, const std::string& path, std::vector<Finding>& out) {
-  const std::string folder = folderOf(path);
-  const std::string name = nameOf(path);
-  std::vector<std::string> names;
-  if (env.listDir(folder.empty() ? "." : folder, names) != 0) return;
-  std::sort(names.begin(), names.end());
-  for (const std::string& entry : names) {
-    if (!isTempNameBeside(name, entry)) continue;
-    const std::string file = joinPath(folder, entry);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  for (const std::string& file : tempFilesBeside(env, path)) {
     std::unique_ptr<File> f;
     if (env.open(file, OpenMode::Read, f) != 0) continue;  // gone meanwhile
     // A build holds this byte exclusively for as long as it writes.
