@@ -57,17 +57,6 @@ struct DamagedShop {
 
 namespace damage {
 
-inline uint32_t u32At(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return v;
-}
-inline void put32(std::string& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // The entry of index order that the damage hits: in the middle of the walk.
 inline constexpr size_t kHit = 120;
 
@@ -80,8 +69,8 @@ inline void recnoOfEntry(const std::string& index, uint32_t recno) {
 // table, its index left as it was.
 inline void skuOfRecord(const std::string& item, uint32_t r, const std::string& sku) {
   std::string bytes = pos::testing::readFile(item);
-  const size_t headerLen = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
-  const size_t recLen = static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
+  const size_t headerLen = table::getU16(bytes.data() + 8);
+  const size_t recLen = table::getU16(bytes.data() + 10);
   bytes.replace(headerLen + (r - 1) * recLen + 1, sku.size(), sku);
   pos::testing::writeFile(item, bytes);
 }
@@ -138,18 +127,16 @@ inline std::vector<DamagedShop> damagedShops() {
       damaged("a count smaller than the records in the file",
               [](auto& item, auto&) {
                 std::string bytes = pos::testing::readFile(item);
-                put32(bytes, 4, u32At(bytes, 4) - 5);
+                table::putU32(bytes.data() + 4, table::getU32(bytes.data() + 4) - 5);
                 pos::testing::writeFile(item, bytes);
               }),
       damaged("a count smaller, the file cut to it",
               [](auto& item, auto&) {
                 std::string bytes = pos::testing::readFile(item);
-                const uint32_t count = u32At(bytes, 4) - 5;
-                put32(bytes, 4, count);
-                const size_t headerLen =
-                    static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
-                const size_t recLen =
-                    static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
+                const uint32_t count = table::getU32(bytes.data() + 4) - 5;
+                table::putU32(bytes.data() + 4, count);
+                const size_t headerLen = table::getU16(bytes.data() + 8);
+                const size_t recLen = table::getU16(bytes.data() + 10);
                 bytes.resize(headerLen + count * recLen);
                 bytes.push_back('\x1A');
                 pos::testing::writeFile(item, bytes);
@@ -226,7 +213,7 @@ inline GuardedRun runGuarded(Shop& s, void (*job)(Runtime&), std::vector<int> ke
 inline std::string outsideVend(std::string bytes, size_t headerLen, size_t recLen,
                                size_t vendOffset, size_t vendWidth) {
   for (size_t i = 1; i <= 3 && i < bytes.size(); ++i) bytes[i] = '?';
-  const uint32_t count = damage::u32At(bytes, 4);
+  const uint32_t count = table::getU32(bytes.data() + 4);
   for (uint32_t r = 1; r <= count; ++r) {
     const size_t at = headerLen + (r - 1) * recLen + vendOffset;
     for (size_t i = 0; i < vendWidth && at + i < bytes.size(); ++i) bytes[at + i] = '?';

@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The header as the engine read it decides where records lie.
   if (writable.open && before.size() >= 12) {
-    writable.headerLen = static_cast<uint8_t>(before[8]) | (static_cast<uint8_t>(before[9]) << 8);
-    writable.recLen = static_cast<uint8_t>(before[10]) | (static_cast<uint8_t>(before[11]) << 8);
+    writable.headerLen = pos::table::getU16(before.data() + 8);
+    writable.recLen = pos::table::getU16(before.data() + 10);
     if (writable.recLen == 0) writable.open = false;
   }
   const std::string after = readFile(env, where.table);

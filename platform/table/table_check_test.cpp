@@ -19,15 +19,9 @@ constexpr uint32_t kRecords = 200;
 // so that the index's order is not record order.
 std::string codeOf(uint32_t r) { return "C" + std::to_string(10000 + (r * 37) % kRecords); }
 
-uint16_t rd16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-uint32_t rd32(const std::string& b, size_t at) {
-  return rd16(b, at) | static_cast<uint32_t>(rd16(b, at + 2)) << 16;
-}
-void wr32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+uint16_t rd16(const std::string& b, size_t at) { return getU16(b.data() + at); }
+uint32_t rd32(const std::string& b, size_t at) { return getU32(b.data() + at); }
+void wr32(std::string& b, size_t at, uint32_t v) { putU32(b.data() + at, v); }
 
 std::string render(const std::vector<Finding>& findings) {
   std::string out;

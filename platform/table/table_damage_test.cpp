@@ -58,11 +58,11 @@ class DamageTest : public EngineFixture {
     EXPECT_TRUE(e.canRetry);
     EXPECT_FALSE(e.canDefault);
   }
-  // Record r's bytes in the table file as it is now.
-  std::string record(uint32_t r) {
-    const size_t headerLen = 32 + 32 * 2 + 1, recLen = 9;
-    return readFile(p("T.dbf")).substr(headerLen + (r - 1) * recLen, recLen);
-  }
+  // Where record r lies in the table file (two fields: a 97-byte header,
+  // 9-byte records), and its bytes there now.
+  static size_t recordAt(uint32_t r) { return 32 + 32 * 2 + 1 + size_t(r - 1) * kRecLen; }
+  std::string record(uint32_t r) { return readFile(p("T.dbf")).substr(recordAt(r), kRecLen); }
+  static constexpr size_t kRecLen = 9;
 
   std::string before;
   static constexpr size_t kHit = 80;  // an entry in the second leaf
@@ -108,13 +108,13 @@ TEST_F(DamageTest, ALockedRecordMustStandInItsIndex) {
       {"key changed to a lower one in the table only",
        [&](NtxPages&, auto& e) {
          std::string t = readFile(p("T.dbf"));
-         t.replace(32 + 64 + 1 + (e[kHit].recno - 1) * 9 + 1, 4, "A000");
+         t.replace(recordAt(e[kHit].recno) + 1, 4, "A000");
          writeFile(p("T.dbf"), t);
        }},
       {"key changed to a higher one in the table only",
        [&](NtxPages&, auto& e) {
          std::string t = readFile(p("T.dbf"));
-         t.replace(32 + 64 + 1 + (e[kHit].recno - 1) * 9 + 1, 4, "Z999");
+         t.replace(recordAt(e[kHit].recno) + 1, 4, "Z999");
          writeFile(p("T.dbf"), t);
        }},
       {"a record listed twice, another not at all",
@@ -143,7 +143,7 @@ TEST_F(DamageTest, ALockedRecordMustStandInItsIndex) {
     expectCorruptionWithoutDefault("CODE.ntx");
     EXPECT_EQ(engine.area().lockedRecord(), 0u);
     engine.closeAll();
-    EXPECT_EQ(record(hitRecord), damaged.substr(32 + 64 + 1 + (hitRecord - 1) * 9, 9));
+    EXPECT_EQ(record(hitRecord), damaged.substr(recordAt(hitRecord), kRecLen));
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(DamageTest, ALockedRecordMustStandInItsIndex) {
 // key is put back in the file), the lock holds and the walk goes on.
 TEST_F(DamageTest, RetryAfterTheRecordIsPutRight) {
   const NtxPages::Entry hit = NtxPages(p("CODE.ntx")).entries()[kHit];
-  const size_t at = 32 + 64 + 1 + (hit.recno - 1) * 9 + 1;
+  const size_t at = recordAt(hit.recno) + 1;
   std::string t = before;
   t.replace(at, 4, "A000");
   writeFile(p("T.dbf"), t);
@@ -223,7 +223,7 @@ TEST_F(DamageTest, WithNothingToLookUpTheWalkGoesOnFromItsEntry) {
     SCOPED_TRACE(unique ? "unique index, a key lowered" : "key field renamed");
     std::string t = before, ix = index;
     if (unique) {
-      t.replace(32 + 64 + 1 + (hitRecord - 1) * 9 + 1, 4, "A000");
+      t.replace(recordAt(hitRecord) + 1, 4, "A000");
       ix[278] = 1;  // the unique flag
     } else {
       t.replace(32, 4, "CXDE");  // the first field's name

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/table/dbf_format.h"
 #include "platform/testing/files.h"
 
 namespace pos::testing {
@@ -46,15 +47,13 @@ class NtxPages {
 
   // Writes a little-endian number into the file at `at`.
   void put32(uint64_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    table::putU32(bytes_.data() + at, v);
     writeFile(path_, bytes_);
   }
 
  private:
-  uint32_t u16(uint64_t at) const {
-    return static_cast<uint8_t>(bytes_[at]) | (static_cast<uint8_t>(bytes_[at + 1]) << 8);
-  }
-  uint32_t u32(uint64_t at) const { return u16(at) | (u16(at + 2) << 16); }
+  uint32_t u16(uint64_t at) const { return table::getU16(bytes_.data() + at); }
+  uint32_t u32(uint64_t at) const { return table::getU32(bytes_.data() + at); }
 
   void walk(uint32_t page, std::vector<Entry>& out, int depth) const {
     if (depth > 8) return;  // a damaged file; the tests damage it after reading
